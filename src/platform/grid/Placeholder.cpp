@@ -1,0 +1,1 @@
+// Keeps this library non-empty until its first unit lands.

@@ -1,0 +1,58 @@
+#pragma once
+// Errors of event handlers. A handler that fails throws AppError (or any
+// std::exception); SilentAbort ends a handler without a message. Every
+// handler connected with connectGuarded / run through runGuarded is caught
+// here, so no exception unwinds through Qt's event loop.
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <type_traits>
+#include <stdexcept>
+
+namespace ui {
+
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Ends the current handler quietly.
+struct SilentAbort {};
+
+[[noreturn]] inline void abortSilently() { throw SilentAbort{}; }
+
+// The text of an error as the error box shows it.
+QString errorText(const std::exception &e);
+
+// Runs f; an uncaught error is shown in the application's error box,
+// a SilentAbort is dropped. Returns false when f did not finish.
+bool runGuarded(const std::function<void()> &f);
+
+// Shows the application's error box: caption "Tesmark", stop icon,
+// a full stop appended unless the text already ends in '.' or a
+// character ordered before it.
+void showErrorBox(const QString &text);
+
+// Applies the full-stop rule alone (for tests and the box).
+QString withFullStop(const QString &text);
+
+// Connects a signal to a handler that runs guarded.
+template <typename Sender, typename Signal, typename Receiver, typename Handler>
+auto connectGuarded(Sender *sender, Signal signal, Receiver *receiver, Handler handler)
+{
+    return QObject::connect(sender, signal, receiver, [receiver, handler](auto &&...) {
+        runGuarded([&] {
+            if constexpr (std::is_member_function_pointer_v<Handler>)
+                (receiver->*handler)();
+            else
+                handler();
+        });
+    });
+}
+
+} // namespace ui

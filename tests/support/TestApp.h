@@ -1,0 +1,16 @@
+#pragma once
+#include <QApplication>
+
+namespace testsupport {
+
+// Sets QT_QPA_PLATFORM=offscreen and the like before Qt starts.
+void prepareEnvironment();
+
+// The application object of a test program, set up like the program's own
+// (fonts, translations, date formats).
+class TestApp : public QApplication {
+public:
+    TestApp(int &argc, char **argv);
+};
+
+} // namespace testsupport
