@@ -1,1 +1,214 @@
--- placeholder
+-- The program's database. Text compares without regard to letter case;
+-- yes/no columns hold 0 or 1; date/time columns hold the text
+-- 'yyyy-MM-dd HH:mm:ss' (midnight for a date alone), so that ordering and
+-- range tests on the text are correct.
+-- The staging table's columns have no defaults: a column a print does not
+-- fill stays NULL.
+
+-- Waybills.
+CREATE TABLE tb_ddb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  hbxh INTEGER DEFAULT 0,
+  tbyhm TEXT COLLATE NOCASE,
+  sfrxm TEXT COLLATE NOCASE,
+  sfrdwmc TEXT COLLATE NOCASE,
+  sfrdz TEXT COLLATE NOCASE,
+  sfsf TEXT COLLATE NOCASE,
+  sfsq TEXT COLLATE NOCASE,
+  sfdq TEXT COLLATE NOCASE,
+  sjh TEXT COLLATE NOCASE,
+  dhhm TEXT COLLATE NOCASE,
+  csmc TEXT COLLATE NOCASE,
+  yzbm TEXT COLLATE NOCASE,
+  qtsm TEXT COLLATE NOCASE,
+  mcdp TEXT COLLATE NOCASE,
+  kddh TEXT COLLATE NOCASE,
+  ddh TEXT COLLATE NOCASE,
+  fhnr TEXT COLLATE NOCASE,
+  gmsl DOUBLE DEFAULT 0,
+  weight TEXT COLLATE NOCASE,
+  strkdfy TEXT COLLATE NOCASE,
+  kdmc TEXT COLLATE NOCASE,
+  sfdy BOOLEAN NOT NULL DEFAULT 0,
+  sfxz BOOLEAN NOT NULL DEFAULT 0,
+  dysj TEXT COLLATE NOCASE,
+  sjcjrq DATETIME,
+  cjrq DATETIME,
+  dcjrq DATETIME,
+  ddysj DATETIME,
+  qzbz TEXT COLLATE NOCASE,
+  bz TEXT COLLATE NOCASE,
+  mfbz TEXT COLLATE NOCASE,
+  ys TEXT COLLATE NOCASE,
+  cm TEXT COLLATE NOCASE,
+  cpmc TEXT COLLATE NOCASE,
+  cpxhgg TEXT COLLATE NOCASE,
+  hh TEXT COLLATE NOCASE,
+  sfth BOOLEAN NOT NULL DEFAULT 0,
+  tcmc TEXT COLLATE NOCASE,
+  xsdj DOUBLE DEFAULT 0,
+  ddzt TEXT COLLATE NOCASE,
+  hjje DOUBLE DEFAULT 0,
+  kdps TEXT COLLATE NOCASE,
+  kdfy DOUBLE DEFAULT 0,
+  zzk DOUBLE DEFAULT 0,
+  ssfl TEXT COLLATE NOCASE,
+  cppy TEXT COLLATE NOCASE,
+  kdcbfy DOUBLE DEFAULT 0,
+  ywy TEXT COLLATE NOCASE,
+  mjfkfs TEXT COLLATE NOCASE,
+  cpcbj DOUBLE DEFAULT 0,
+  mjxz TEXT COLLATE NOCASE,
+  zrealje DOUBLE DEFAULT 0,
+  sffk TEXT COLLATE NOCASE,
+  sffh TEXT COLLATE NOCASE,
+  sfthth TEXT COLLATE NOCASE,
+  sfhf TEXT COLLATE NOCASE,
+  sfgb TEXT COLLATE NOCASE,
+  sfck TEXT COLLATE NOCASE,
+  xjjs TEXT COLLATE NOCASE,
+  xyjs TEXT COLLATE NOCASE
+);
+
+CREATE INDEX tb_ddb_hbxh ON tb_ddb(hbxh);
+CREATE INDEX tb_ddb_sjcjrq ON tb_ddb(sjcjrq);
+
+-- Sender address book.
+CREATE TABLE tb_fhrxxb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  tbyhm TEXT COLLATE NOCASE,
+  tbyhmpy TEXT COLLATE NOCASE,
+  jjr TEXT COLLATE NOCASE,
+  jjrdz TEXT COLLATE NOCASE,
+  dh TEXT COLLATE NOCASE,
+  sjhm TEXT COLLATE NOCASE,
+  jbr TEXT COLLATE NOCASE,
+  yzbm TEXT COLLATE NOCASE,
+  dwmc TEXT COLLATE NOCASE,
+  csmc TEXT COLLATE NOCASE,
+  strwz TEXT COLLATE NOCASE,
+  bzsm TEXT COLLATE NOCASE,
+  brqm TEXT COLLATE NOCASE,
+  fhrsq TEXT COLLATE NOCASE,
+  sf TEXT COLLATE NOCASE,
+  sq TEXT COLLATE NOCASE,
+  dq TEXT COLLATE NOCASE,
+  mm TEXT COLLATE NOCASE
+);
+
+CREATE INDEX tb_fhrxxb_tbyhm ON tb_fhrxxb(tbyhm);
+
+-- Recipient address book.
+CREATE TABLE tb_shrxxb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  tbyhm TEXT COLLATE NOCASE,
+  tbyhmpy TEXT COLLATE NOCASE,
+  shr TEXT COLLATE NOCASE,
+  shrdz TEXT COLLATE NOCASE,
+  dh TEXT COLLATE NOCASE,
+  sjhm TEXT COLLATE NOCASE,
+  yzbm TEXT COLLATE NOCASE,
+  dwmc TEXT COLLATE NOCASE,
+  csmc TEXT COLLATE NOCASE,
+  bzsm TEXT COLLATE NOCASE,
+  brqm TEXT COLLATE NOCASE,
+  sf TEXT COLLATE NOCASE,
+  sq TEXT COLLATE NOCASE,
+  dq TEXT COLLATE NOCASE
+);
+
+CREATE INDEX tb_shrxxb_tbyhm ON tb_shrxxb(tbyhm);
+
+-- Region dictionary.
+CREATE TABLE tb_csmcb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  tbyhm TEXT COLLATE NOCASE,
+  tbyhmpy TEXT COLLATE NOCASE,
+  bz TEXT COLLATE NOCASE
+);
+
+-- Print staging: the waybills of the current print job.
+CREATE TABLE tb_fhzb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  tbyhm TEXT COLLATE NOCASE,
+  sjcjrq DATETIME,
+  kddh TEXT COLLATE NOCASE,
+  kdmc TEXT COLLATE NOCASE,
+  sfrdz TEXT COLLATE NOCASE,
+  sfsf TEXT COLLATE NOCASE,
+  sfsq TEXT COLLATE NOCASE,
+  sfdq TEXT COLLATE NOCASE,
+  sfrxm TEXT COLLATE NOCASE,
+  sjh TEXT COLLATE NOCASE,
+  dhhm TEXT COLLATE NOCASE,
+  hbxh INTEGER,
+  fhrxm TEXT COLLATE NOCASE,
+  fhrdz TEXT COLLATE NOCASE,
+  fhrsjhm TEXT COLLATE NOCASE,
+  fhrdhhm TEXT COLLATE NOCASE,
+  fhrq DATETIME,
+  fhrdw TEXT COLLATE NOCASE,
+  ddh TEXT COLLATE NOCASE,
+  fhjbr TEXT COLLATE NOCASE,
+  fhnr TEXT COLLATE NOCASE,
+  zsl TEXT COLLATE NOCASE,
+  xjjs TEXT COLLATE NOCASE,
+  xyjs TEXT COLLATE NOCASE,
+  strkdfy TEXT COLLATE NOCASE,
+  sfrdwmc TEXT COLLATE NOCASE,
+  weight TEXT COLLATE NOCASE,
+  fhrsq TEXT COLLATE NOCASE,
+  brqm TEXT COLLATE NOCASE,
+  yzbm TEXT COLLATE NOCASE,
+  fhryzbm TEXT COLLATE NOCASE
+);
+
+-- Operators; mm holds a salted password hash.
+CREATE TABLE userb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  yhbh TEXT COLLATE NOCASE,
+  yhxm TEXT COLLATE NOCASE,
+  mm TEXT
+);
+
+CREATE INDEX userb_yhbh ON userb(yhbh);
+
+-- Date of the last backup.
+CREATE TABLE tb_rqb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  rq DATETIME
+);
+
+-- A start number.
+CREATE TABLE tb_qsxhb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  qsxh DOUBLE DEFAULT 0
+);
+
+-- Product names.
+CREATE TABLE tb_cpmcb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  cpmc TEXT COLLATE NOCASE,
+  cpxhgg TEXT COLLATE NOCASE,
+  hh TEXT COLLATE NOCASE,
+  cppy TEXT COLLATE NOCASE,
+  xsdj DOUBLE DEFAULT 0,
+  bz TEXT COLLATE NOCASE
+);
+
+-- Imported orders.
+CREATE TABLE tb_ddexcelb (
+  iid INTEGER PRIMARY KEY AUTOINCREMENT,
+  ddh TEXT COLLATE NOCASE,
+  tbyhm TEXT COLLATE NOCASE,
+  sfrxm TEXT COLLATE NOCASE,
+  sfrdz TEXT COLLATE NOCASE,
+  sjh TEXT COLLATE NOCASE,
+  dhhm TEXT COLLATE NOCASE,
+  cpmc TEXT COLLATE NOCASE,
+  gmsl DOUBLE DEFAULT 0,
+  hjje DOUBLE DEFAULT 0,
+  mjxz TEXT COLLATE NOCASE,
+  cjrq DATETIME,
+  bz TEXT COLLATE NOCASE
+);

@@ -1,1 +1,4 @@
-int main() { return 0; }
+#include "app/ProgramMain.h"
+#include "print/Wiring.h"
+
+int main(int argc, char **argv) { return app::ProgramMain(argc, argv, print::installPages); }

@@ -1,6 +1,10 @@
 #include "support/TestApp.h"
 
+#include "core/AppSetup.h"
+
 #include <QtGlobal>
+
+#include <cstdlib>
 
 namespace testsupport {
 
@@ -8,11 +12,17 @@ void prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A runtime folder of this test program's own, so that test programs
+    // running side by side never meet each other's single-instance socket.
+    char tmpl[] = "/tmp/tesmark-test-XXXXXX";
+    if (char *d = mkdtemp(tmpl))
+        qputenv("XDG_RUNTIME_DIR", d);
 }
 
 TestApp::TestApp(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Tesmark"));
+    core::setupApplication();
 }
 
 } // namespace testsupport

@@ -1,0 +1,110 @@
+#include "app/ProgramMain.h"
+
+#include "app/Global.h"
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "app/login.h"
+#include "core/AppSetup.h"
+#include "ui/Errors.h"
+#include "ui/MsgBox.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace app {
+
+namespace {
+bool g_terminate = false;
+TFormlogin *g_login = nullptr;
+
+// The application object: an error that no handler caught ends the event,
+// is shown, and the program keeps running.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        bool result = false;
+        ui::runGuarded([&] { result = QApplication::notify(receiver, event); });
+        return result;
+    }
+};
+} // namespace
+
+void requestTerminate()
+{
+    g_terminate = true;
+    // Carried out at the loop's next turn; modal loops close as cancelled.
+    if (QWidget *modal = QApplication::activeModalWidget())
+        if (auto *dlg = qobject_cast<QDialog *>(modal))
+            QTimer::singleShot(0, dlg, [dlg] { dlg->done(QDialog::Rejected); });
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
+bool terminateRequested() { return g_terminate; }
+void resetTerminateRequest() { g_terminate = false; }
+
+TFormlogin *loginDialog() { return g_login; }
+
+Program::Program(PageInstaller installer) : m_installer(std::move(installer)) {}
+
+Program::~Program()
+{
+    if (g_login == m_login.get())
+        g_login = nullptr;
+    m_login.reset();
+    m_main.reset();
+    m_dbhouse.reset();
+    if (global() == m_global.get())
+        setGlobal(nullptr);
+}
+
+void Program::start()
+{
+    m_global = std::make_unique<TGlobal>();
+    setGlobal(m_global.get());
+    QApplication::setApplicationName(QString::fromLatin1(ui::appTitle()));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(ui::appTitle()));
+    m_main = std::make_unique<TFormmain>();
+    m_dbhouse = std::make_unique<Tdbhouse>();
+    setDbhouse(m_dbhouse.get());
+    if (m_installer)
+        m_installer(*m_main);
+    m_login = std::make_unique<TFormlogin>();
+    g_login = m_login.get();
+}
+
+void Program::show() { m_main->showMaximized(); }
+
+void Program::finish()
+{
+    if (m_global)
+        m_global->SaveSettings();
+}
+
+int ProgramMain(int &argc, char **argv, const PageInstaller &installer)
+{
+    Application a(argc, argv);
+    core::setupApplication();
+    int code = 0;
+    {
+        Program program(installer);
+        ui::runGuarded([&] { program.start(); });
+        if (program.mainWindow()) {
+            program.show();
+            if (!terminateRequested())
+                a.exec();
+        }
+        try {
+            program.finish();
+        } catch (const std::exception &e) {
+            // Nothing catches this any more: the platform's box, exit code 1.
+            ui::messageBox(ui::errorText(e), QStringLiteral("Application Error"),
+                           QMessageBox::Critical);
+            code = 1;
+        }
+    }
+    return code;
+}
+
+} // namespace app

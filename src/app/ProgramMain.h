@@ -1,0 +1,58 @@
+#pragma once
+// The program's main block: start-up in its order, the message loop and
+// the shutdown that writes the settings.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace app {
+
+class TFormmain;
+class TGlobal;
+class Tdbhouse;
+class TFormlogin;
+
+// Fills the main window's pages (the entry and print parts).
+using PageInstaller = std::function<void(TFormmain &)>;
+
+// The objects of one run, in the order they come into being.
+class Program {
+public:
+    explicit Program(PageInstaller installer);
+    ~Program();
+
+    // Settings, title, main window (creation handler), data module,
+    // pages, login dialog.
+    void start();
+    // Shows the main window (its show handler runs the login).
+    void show();
+    // After the message loop: writes the settings. Throws ui::AppError when
+    // they cannot be written.
+    void finish();
+
+    TGlobal *global() const { return m_global.get(); }
+    TFormmain *mainWindow() const { return m_main.get(); }
+    Tdbhouse *dbhouse() const { return m_dbhouse.get(); }
+    TFormlogin *login() const { return m_login.get(); }
+
+private:
+    PageInstaller m_installer;
+    std::unique_ptr<TGlobal> m_global;
+    std::unique_ptr<TFormmain> m_main;
+    std::unique_ptr<Tdbhouse> m_dbhouse;
+    std::unique_ptr<TFormlogin> m_login;
+};
+
+// The whole run; returns the exit code.
+int ProgramMain(int &argc, char **argv, const PageInstaller &installer);
+
+// Ending the program is a request carried out by the message loop; a modal
+// dialog that meets it closes as cancelled.
+void requestTerminate();
+bool terminateRequested();
+void resetTerminateRequest(); // for tests
+
+TFormlogin *loginDialog();
+
+} // namespace app

@@ -1,0 +1,88 @@
+#pragma once
+// The main window as a frame: its pages, menus and status bar, the
+// completion of the start-up when it is first shown, and the page changes.
+// The pages' contents are installed by the entry and print parts through
+// the hooks below.
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QTabWidget;
+
+namespace Ui {
+class TFormmain;
+}
+
+namespace core {
+class SingleInstance;
+}
+
+namespace app {
+
+class TFormmain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormmain(QWidget *parent = nullptr);
+    ~TFormmain() override;
+
+    // What the pages do when they are set up; filled by the page installer.
+    struct Hooks {
+        // The general page: disable 修改保存, enable 新增保存, clear the
+        // fields (BitBtn1) and list the waybills (BitBtn7).
+        std::function<void()> enterGeneralPage;
+        // The query page's set-up on a tab change.
+        std::function<void()> enterQueryPage;
+        // The settings page's set-up on a tab change.
+        std::function<void()> enterSettingsPage;
+        // Menu commands of the entry part: "发货人信息设置", "快递单导出到Excel".
+        std::function<void()> openSenderBook;
+        std::function<void()> exportGrid;
+    };
+    Hooks hooks;
+
+    QTabWidget *PageControl1() const;
+    QWidget *Tabst() const;
+    QWidget *Tabcx() const;
+    QWidget *tabsz() const;
+    QLabel *statusPanel(int index) const;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void PageControl1Change();
+    // Menu commands.
+    void s_sfxmszClick();  // 发货人信息设置
+    void N5Click();        // 操作员管理
+    void s_ktglClick();    // 新填写快递单
+    void N2Click();        // 快递单查询
+    void Excel1Click();    // 快递单导出到Excel
+    void s_czyglClick();   // 数据备份压缩 (MaintenanceMenu.cpp)
+    void s_cshClick();     // 系统初始化 (MaintenanceMenu.cpp)
+    void N9Click();        // 软件操作帮助, F1
+    void N4Click();        // 在线帮助
+    void N19Click();       // 智能升级
+    void ifmessageboxhandlembiconquestionormbyesnoidyesthen1Click(); // 退出
+
+    // Loads the sender book, recipient book and the two province lists.
+    static void LoadLookupData();
+
+signals:
+    // The show handler has finished (tests wait for it).
+    void startupFinished();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    std::unique_ptr<Ui::TFormmain> ui;
+    QLabel *m_panels[3] = {};
+    core::SingleInstance *m_instance = nullptr;
+    bool m_shown = false;
+};
+
+// The main window, once created.
+TFormmain *Formmain();
+
+} // namespace app

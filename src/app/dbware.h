@@ -1,0 +1,97 @@
+#pragma once
+// The data module: the one connection and every shared query and data
+// source, plus the program-wide state the windows pass to one another.
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "db/Query.h"
+
+#include <QObject>
+
+#include <array>
+
+namespace app {
+
+class Tdbhouse : public QObject {
+    Q_OBJECT
+public:
+    explicit Tdbhouse(QObject *parent = nullptr);
+    ~Tdbhouse() override;
+
+    db::Connection adoacccon;
+
+    db::Query qcx{&adoacccon};
+    db::Query qins{&adoacccon};
+    db::Query qdel{&adoacccon};
+    db::Query qy{&adoacccon};
+    db::Query qup{&adoacccon};
+    db::Query qalldd{&adoacccon};
+    db::Query qcpxx{&adoacccon};
+    db::Query qkdst{&adoacccon};
+    db::Query qupdy{&adoacccon};
+    db::Query qs{&adoacccon};
+    db::Query qmjxx{&adoacccon};
+    db::Query qcsh{&adoacccon};
+    db::Query qsr{&adoacccon};
+    db::Query qrr{&adoacccon};
+    db::Query qdmsq{&adoacccon};
+    db::Query qdms{&adoacccon};
+    db::Query qdmdq{&adoacccon};
+    db::Query qdmsqs{&adoacccon};
+    db::Query qdmdqs{&adoacccon};
+    db::Query qdmss{&adoacccon};
+    db::Query qmd{&adoacccon};
+    db::Query quser{&adoacccon};
+
+    db::DataSource qalldd_s{&qalldd};
+    db::DataSource qmjxx_s{&qmjxx};
+    db::DataSource qsr_s{&qsr};
+    db::DataSource qrr_s{&qrr};
+    db::DataSource qdmsq_s{&qdmsq};
+    db::DataSource qdms_s{&qdms};
+    db::DataSource qdmdq_s{&qdmdq};
+    db::DataSource qdmsqs_s{&qdmsqs};
+    db::DataSource qdmdqs_s{&qdmdqs};
+    db::DataSource qdmss_s{&qdmss};
+    db::DataSource qmd_s{&qmd};
+    db::DataSource quser_s{&quser};
+};
+
+// The one data module, created by the main block after the main window.
+Tdbhouse *dbhouse();
+void setDbhouse(Tdbhouse *d);
+
+// Largest serial of the waybills plus one; 1 for an empty table.
+qint64 NextWaybillSerial();
+
+// Runs the shared query pattern: close, clear, add the lines.
+void setSql(db::Query &q, std::initializer_list<QString> lines);
+
+// Indexes of EntryFocusFlags, one per look-up box of the entry page.
+enum EntryBox {
+    FlagComjjr = 0,
+    FlagComsjr,
+    FlagComcs,
+    FlagCombobox1,
+    FlagCombobox2,
+    FlagCombobox3,
+    FlagCombobox5,
+    FlagCombobox6,
+    FlagCombobox7,
+    EntryBoxCount
+};
+
+// Program-wide state.
+struct ProgramState {
+    bool LoginOk = false;
+    QString CurrentOperatorName;
+    std::array<bool, EntryBoxCount> EntryFocusFlags{};
+    QString PrintCourierName;
+    qint64 LastClickedWaybillId = 0;
+    bool BackupFromMainMenu = false;
+    bool SenderEditMode = false;
+};
+ProgramState &state();
+
+void ClearEntryFocusFlags();
+
+} // namespace app

@@ -1,0 +1,149 @@
+#include "app/login.h"
+
+#include "ui_TFormlogin.h"
+
+#include "app/ProgramMain.h"
+#include "app/dbware.h"
+#include "core/AppConfig.h"
+#include "core/Password.h"
+#include "ui/Errors.h"
+#include "ui/MsgBox.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace app {
+
+TFormlogin::TFormlogin(QWidget *parent) : QDialog(parent), ui(new Ui::TFormlogin)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Formlogin"));
+    // A dialog frame without system menu or close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui->ComboBox1->setCompleter(nullptr);
+    ui->Label3->setText(QStringLiteral("提示：系统默认密码为“%1”").arg(core::defaultOperatorPassword()));
+    ui->ComboBox1->installEventFilter(this);
+    ui->ComboBox1->lineEdit()->installEventFilter(this);
+    ui->Edit1->installEventFilter(this);
+    ui::connectGuarded(ui->spSkinButton3, &QPushButton::clicked, this,
+                       &TFormlogin::spSkinButton3Click);
+    ui::connectGuarded(ui->spSkinButton1, &QPushButton::clicked, this,
+                       &TFormlogin::spSkinButton1Click);
+}
+
+TFormlogin::~TFormlogin() = default;
+
+int TFormlogin::exec()
+{
+    // An end requested before the dialog shows closes it at once.
+    if (terminateRequested())
+        return QDialog::Rejected;
+    m_done = false;
+    return QDialog::exec();
+}
+
+void TFormlogin::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    ui::runGuarded([this] { FormShow(); });
+}
+
+void TFormlogin::FormShow()
+{
+    db::Query &qcx = dbhouse()->qcx;
+    setSql(qcx, {QStringLiteral("select * from userb order by iid ")});
+    qcx.open();
+    ui->ComboBox1->clear();
+    ui->ComboBox1->setEditText(QString());
+    for (qcx.first(); !qcx.eof(); qcx.next())
+        ui->ComboBox1->addItem(qcx.fieldByName(QStringLiteral("yhbh")).asString());
+    ui->ComboBox1->setCurrentIndex(-1);
+    ui->ComboBox1->setEditText(QString());
+    qcx.close();
+    ui->Edit1->clear();
+    ui->ComboBox1->setFocus();
+}
+
+bool TFormlogin::Login()
+{
+    ProgramState &st = state();
+    db::Query &qcx = dbhouse()->qcx;
+    // Passwords are hashes: select the rows of the code and verify each,
+    // first match in the table's order wins.
+    setSql(qcx, {QStringLiteral("select * from userb where yhbh= :yhbh order by iid ")});
+    qcx.paramByName(QStringLiteral("yhbh")).setAsString(ui->ComboBox1->currentText());
+    qcx.open();
+    const QString typed = ui->Edit1->text();
+    QString name;
+    bool found = false;
+    for (qcx.first(); !qcx.eof(); qcx.next()) {
+        if (core::verifyPassword(typed, qcx.fieldByName(QStringLiteral("mm")).asString())) {
+            name = qcx.fieldByName(QStringLiteral("yhxm")).asString();
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        st.LoginOk = false;
+        ui::showMessage(QStringLiteral("密码不对！"), this);
+        qcx.close();
+        return false;
+    }
+    st.CurrentOperatorName = name;
+    st.LoginOk = true;
+    qcx.close();
+    m_done = true;
+    accept();
+    return true;
+}
+
+void TFormlogin::spSkinButton1Click()
+{
+    ProgramState &st = state();
+    st.LoginOk = false;
+    st.CurrentOperatorName.clear();
+    m_done = true;
+    QDialog::reject();
+    requestTerminate();
+}
+
+// The login is the gate: leaving the dialog any other way ends the program.
+void TFormlogin::reject()
+{
+    if (m_done) {
+        QDialog::reject();
+        return;
+    }
+    spSkinButton1Click();
+}
+
+void TFormlogin::closeEvent(QCloseEvent *e)
+{
+    if (!m_done) {
+        e->ignore();
+        spSkinButton1Click();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+bool TFormlogin::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (o == ui->ComboBox1 || o == ui->ComboBox1->lineEdit()) {
+                ui->Edit1->setFocus();
+                return true;
+            }
+            if (o == ui->Edit1) {
+                ui::runGuarded([this] { Login(); });
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+} // namespace app

@@ -1,0 +1,53 @@
+#include "core/AppSetup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace core {
+
+void installFontSubstitutes()
+{
+    // 宋体/SimSun do not exist here; without a substitute the metrics of
+    // forms and printed pages drift. Prefer Simplified Chinese shapes.
+    const QStringList candidates = {QStringLiteral("WenQuanYi Micro Hei"),
+                                    QStringLiteral("Noto Sans CJK SC"),
+                                    QStringLiteral("Noto Serif CJK SC"),
+                                    QStringLiteral("WenQuanYi Zen Hei"),
+                                    QStringLiteral("AR PL UMing CN")};
+    const QStringList families = QFontDatabase::families();
+    QStringList present;
+    for (const QString &c : candidates)
+        if (families.contains(c, Qt::CaseInsensitive))
+            present << c;
+    if (present.isEmpty())
+        return;
+    for (const QString &name : {QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                                QStringLiteral("新宋体"), QStringLiteral("NSimSun"),
+                                QStringLiteral("黑体"), QStringLiteral("SimHei")})
+        QFont::insertSubstitutions(name, present);
+}
+
+void setupApplication()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installFontSubstitutes();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    auto *tr = new QTranslator(qApp);
+    if (tr->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(tr);
+    else
+        delete tr;
+}
+
+} // namespace core

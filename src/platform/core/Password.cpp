@@ -1,0 +1,49 @@
+#include "core/Password.h"
+
+#include "ui/Errors.h"
+
+#include <sodium.h>
+
+namespace core {
+
+namespace {
+QByteArray folded(const QString &password)
+{
+    QString s = password;
+    for (QChar &c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return s.toUtf8();
+}
+
+void initSodium()
+{
+    static const bool ok = sodium_init() >= 0;
+    if (!ok)
+        throw ui::AppError(QStringLiteral("libsodium cannot start"));
+}
+} // namespace
+
+QString hashPassword(const QString &password)
+{
+    initSodium();
+    const QByteArray p = folded(password);
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw ui::AppError(QStringLiteral("Out of memory"));
+    return QString::fromLatin1(out);
+}
+
+bool verifyPassword(const QString &password, const QString &hash)
+{
+    initSodium();
+    const QByteArray p = folded(password);
+    const QByteArray h = hash.toLatin1();
+    if (h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    return crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
+}
+
+} // namespace core

@@ -1,0 +1,167 @@
+#include "core/ProfileFile.h"
+
+#include "core/Gbk.h"
+#include "ui/Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace core {
+
+namespace {
+
+const int kMaxValue = 2047;
+
+QByteArray trimmed(const QByteArray &s)
+{
+    int b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// The name of a "[name]" line, or null when the line is none.
+QByteArray sectionName(const QByteArray &line)
+{
+    const QByteArray t = trimmed(line);
+    if (!t.startsWith('['))
+        return QByteArray();
+    const int close = t.indexOf(']');
+    if (close < 0)
+        return QByteArray();
+    QByteArray name = trimmed(t.mid(1, close - 1));
+    return name.isNull() ? QByteArray("") : name;
+}
+
+bool sameName(const QByteArray &a, const QString &b)
+{
+    return fromGbk(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) { load(); }
+
+void ProfileFile::load()
+{
+    m_lines.clear();
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray all = f.readAll();
+    m_eol = all.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    m_lines = all.split('\n');
+    for (QByteArray &l : m_lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+}
+
+int ProfileFile::findSection(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QByteArray n = sectionName(m_lines.at(i));
+        if (!n.isNull() && sameName(n, section))
+            return i;
+    }
+    return -1;
+}
+
+int ProfileFile::sectionEnd(int header) const
+{
+    int i = header + 1;
+    while (i < m_lines.size() && sectionName(m_lines.at(i)).isNull())
+        ++i;
+    return i;
+}
+
+int ProfileFile::findKey(int header, const QString &key) const
+{
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const QByteArray &l = m_lines.at(i);
+        const int eq = l.indexOf('=');
+        if (eq < 0)
+            continue;
+        if (sameName(trimmed(l.left(eq)), key))
+            return i;
+    }
+    return -1;
+}
+
+QString ProfileFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const int h = findSection(section);
+    if (h < 0)
+        return def;
+    const int k = findKey(h, key);
+    if (k < 0)
+        return def;
+    const QByteArray &l = m_lines.at(k);
+    QByteArray v = trimmed(l.mid(l.indexOf('=') + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    if (v.size() > kMaxValue) {
+        v.truncate(kMaxValue);
+        // Never end inside a double-byte character.
+        int lead = 0;
+        for (int i = 0; i < v.size(); ++i) {
+            if (uchar(v[i]) >= 0x81 && i + 1 < v.size())
+                ++i;
+            else if (uchar(v[i]) >= 0x81)
+                lead = 1;
+        }
+        if (lead)
+            v.chop(1);
+    }
+    return fromGbk(v);
+}
+
+void ProfileFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QByteArray line = toGbk(key) + '=' + toGbk(value);
+    int h = findSection(section);
+    if (h < 0) {
+        if (!m_lines.isEmpty() && !trimmed(m_lines.last()).isEmpty())
+            m_lines.append(QByteArray());
+        m_lines.append('[' + toGbk(section) + ']');
+        m_lines.append(line);
+        return;
+    }
+    const int k = findKey(h, key);
+    if (k >= 0) {
+        m_lines[k] = line;
+        return;
+    }
+    // After the last non-blank line of the section.
+    int at = sectionEnd(h);
+    while (at > h + 1 && trimmed(m_lines.at(at - 1)).isEmpty())
+        --at;
+    m_lines.insert(at, line);
+}
+
+void ProfileFile::save()
+{
+    const auto failure = [this] {
+        return ui::AppError(QStringLiteral("Unable to write to %1").arg(m_path));
+    };
+    const QFileInfo info(m_path);
+    // A read-only file stays as it is, even for a user who could replace it.
+    if (info.exists() && (!info.isFile() || !info.isWritable()))
+        throw failure();
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw failure();
+    for (const QByteArray &l : m_lines) {
+        f.write(l);
+        f.write(m_eol);
+    }
+    if (!f.commit())
+        throw failure();
+}
+
+} // namespace core

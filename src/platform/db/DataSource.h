@@ -1,0 +1,45 @@
+#pragma once
+// A table model over an open Query that follows its rows; grids and
+// look-up boxes bind to it. Every field of the result is a column.
+#include "db/Query.h"
+
+#include <QAbstractTableModel>
+
+#include <functional>
+
+namespace db {
+
+class DataSource : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Roles beyond Qt's own.
+    enum Role { FieldTypeRole = Qt::UserRole + 1, FieldNameRole };
+
+    explicit DataSource(Query *query, QObject *parent = nullptr);
+
+    Query *query() const { return m_query; }
+
+    // Cells may be edited (written to the table at once).
+    void setEditable(bool on) { m_editable = on; }
+    bool isEditable() const { return m_editable; }
+
+    // Colour of a row's text, asked per painted row (e.g. printed rows).
+    using RowBrush = std::function<QVariant(int row)>;
+    void setRowForeground(RowBrush f) { m_foreground = std::move(f); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    int columnOf(const QString &fieldName) const { return m_query->fieldIndex(fieldName); }
+
+private:
+    Query *m_query;
+    bool m_editable = false;
+    RowBrush m_foreground;
+};
+
+} // namespace db

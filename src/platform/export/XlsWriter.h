@@ -1,0 +1,79 @@
+#pragma once
+// An Excel 97 workbook (BIFF8 in an OLE2 compound file) with one worksheet,
+// written without Excel. Cells may be set in any order; a cell set twice keeps
+// its last value.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+namespace xls {
+
+enum class Style : quint8 {
+    General, // Excel's default cell
+    Text,    // number format "@": what is typed stays text, leading zeros included
+    Title,   // blue 宋体, for a title row
+};
+
+class XlsWriter {
+public:
+    static constexpr int MaxRows = 65536;
+    static constexpr int MaxColumns = 256;
+    static constexpr int MaxTextLength = 32767; // longer texts are cut, as Excel would
+
+    explicit XlsWriter(const QString &sheetName = QStringLiteral("Sheet1"));
+
+    // Rows and columns count from 0. False (and nothing set) outside the
+    // sheet, or for a number that is not finite. An empty text makes a blank cell.
+    bool setText(int row, int column, const QString &text, Style style = Style::General);
+    bool setNumber(int row, int column, double value, Style style = Style::General);
+    bool setBoolean(int row, int column, bool value, Style style = Style::General);
+    bool setBlank(int row, int column, Style style); // empty, but formatted
+
+    // Width in characters of the digit "0" of the default font.
+    void setColumnWidth(int column, int characters);
+    void setPrintGridLines(bool on);
+    // Excel's footer codes apply: "&P" is the page number, "&C" centres.
+    void setFooter(const QString &footer);
+
+    // The BIFF8 "Workbook" stream.
+    QByteArray workbookStream() const;
+    // Writes the compound file through QSaveFile: an existing file is replaced
+    // only when the whole new file has been written.
+    bool save(const QString &fileName, QString *error = nullptr) const;
+
+private:
+    enum class Kind : quint8 { Blank, Text, Number, Boolean };
+    struct Cell {
+        quint16 row;
+        quint8 column;
+        Kind kind;
+        Style style;
+        union {
+            quint32 sst;
+            double number;
+            bool boolean;
+        };
+        quint32 key() const { return quint32(row) << 8 | column; }
+    };
+
+    static bool inSheet(int row, int column);
+    bool place(int row, int column, Cell cell);
+    std::vector<Cell> orderedCells() const;
+    int writeGlobals(QByteArray &out, int labelCount) const;
+    void writeSst(QByteArray &out, int labelCount) const;
+    void writeSheet(QByteArray &out, const std::vector<Cell> &cells) const;
+
+    QString sheetName_;
+    std::vector<Cell> cells_;
+    bool inOrder_ = true;
+    QVector<QString> strings_;
+    QHash<QString, quint32> stringIndex_;
+    QHash<int, int> columnWidths_;
+    bool printGridLines_ = false;
+    QString footer_;
+};
+
+} // namespace xls

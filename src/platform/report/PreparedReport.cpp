@@ -1,0 +1,213 @@
+#include "report/PreparedReport.h"
+
+#include "report/ReportDataSet.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace report {
+
+const char *const preparedFormatName = "tesmark-prepared-report";
+
+namespace {
+
+bool isNameStart(QChar c) { return c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetter()); }
+bool isNameChar(QChar c) { return isNameStart(c) || (c.unicode() < 128 && c.isDigit()); }
+
+// Calls literal(text) and field(name, whole reference) in order.
+template <typename Literal, typename Field>
+void scanFieldText(const QString &text, Literal literal, Field field)
+{
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        const int open = text.indexOf(QLatin1Char('['), i);
+        if (open < 0) {
+            literal(text.mid(i));
+            return;
+        }
+        if (open > i)
+            literal(text.mid(i, open - i));
+        if (open + 1 < n && text.at(open + 1) == QLatin1Char('[')) {
+            literal(QStringLiteral("["));
+            i = open + 2;
+            continue;
+        }
+        int end = open + 1;
+        if (end < n && isNameStart(text.at(end))) {
+            while (end < n && isNameChar(text.at(end)))
+                ++end;
+            if (end < n && text.at(end) == QLatin1Char(']')) {
+                field(text.mid(open + 1, end - open - 1), text.mid(open, end - open + 1));
+                i = end + 1;
+                continue;
+            }
+        }
+        literal(QStringLiteral("["));
+        i = open + 1;
+    }
+}
+
+} // namespace
+
+QVector<TextPart> parseFieldText(const QString &text, const QStringList &columns)
+{
+    QVector<TextPart> parts;
+    auto addLiteral = [&](const QString &s) {
+        if (!parts.isEmpty() && parts.last().column.isEmpty())
+            parts.last().literal += s;
+        else
+            parts.append({s, QString()});
+    };
+    scanFieldText(text, addLiteral, [&](const QString &name, const QString &whole) {
+        for (const QString &c : columns) {
+            if (c.compare(name, Qt::CaseInsensitive) == 0) {
+                parts.append({QString(), c});
+                return;
+            }
+        }
+        addLiteral(whole);
+    });
+    return parts;
+}
+
+QStringList fieldNames(const QString &text)
+{
+    QStringList names;
+    scanFieldText(text, [](const QString &) {},
+                  [&](const QString &name, const QString &) { names << name; });
+    return names;
+}
+
+QString formatValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return value.toString();
+    }
+}
+
+QString PreparedReport::pageText(int page) const
+{
+    if (page < 0 || page >= pages.size())
+        return QString();
+    QStringList lines;
+    for (const QString &s : pages.at(page)) {
+        if (!s.isEmpty())
+            lines << s;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+int PreparedReport::findText(const QString &needle, int from) const
+{
+    const int n = pages.size();
+    if (needle.isEmpty() || n == 0)
+        return -1;
+    from = qBound(0, from, n - 1);
+    for (int k = 0; k < n; ++k) {
+        const int p = (from + k) % n;
+        for (const QString &s : pages.at(p)) {
+            if (s.contains(needle, Qt::CaseInsensitive))
+                return p;
+        }
+    }
+    return -1;
+}
+
+PreparedReport prepareReport(const ReportTemplate &t, ReportDataSet *data)
+{
+    PreparedReport r;
+    r.layout = t;
+    if (!data)
+        return r;
+    data->open();
+    const QStringList columns = data->columnNames();
+    QVector<QVector<TextPart>> parsed;
+    parsed.reserve(t.objects.size());
+    for (const ReportObject &ob : t.objects)
+        parsed.append(ob.kind == ReportObject::Text ? parseFieldText(ob.text, columns)
+                                                    : QVector<TextPart>());
+    const int rows = data->rowCount();
+    r.pages.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        QStringList texts;
+        texts.reserve(parsed.size());
+        for (const QVector<TextPart> &parts : parsed) {
+            QString s;
+            for (const TextPart &p : parts)
+                s += p.column.isEmpty() ? p.literal : formatValue(data->value(row, p.column));
+            texts.append(s);
+        }
+        r.pages.append(texts);
+    }
+    return r;
+}
+
+QByteArray writePreparedReport(const PreparedReport &r)
+{
+    QJsonObject o;
+    o[QLatin1String("format")] = QLatin1String(preparedFormatName);
+    o[QLatin1String("version")] = preparedFormatVersion;
+    o[QLatin1String("layout")] = layoutToJson(r.layout);
+    QJsonArray pages;
+    for (const QStringList &texts : r.pages)
+        pages.append(QJsonArray::fromStringList(texts));
+    o[QLatin1String("pages")] = pages;
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+ReadResult readPreparedReport(const QByteArray &bytes, PreparedReport *out)
+{
+    if (bytes.size() > limits::maxPreparedBytes)
+        return {ReadStatus::NotTemplate, QStringLiteral("文件太大")};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    const QJsonObject o = doc.object();
+    if (!doc.isObject()
+        || o.value(QLatin1String("format")).toString() != QLatin1String(preparedFormatName))
+        return {ReadStatus::NotTemplate, QStringLiteral("不是保存的报表")};
+    const int version = o.value(QLatin1String("version")).toInt(0);
+    if (version < 1)
+        return {ReadStatus::Invalid, QStringLiteral("版本号无效")};
+    if (version > preparedFormatVersion)
+        return {ReadStatus::NewerVersion, QStringLiteral("报表的版本比本程序新")};
+    PreparedReport r;
+    ReadResult res = layoutFromJson(o.value(QLatin1String("layout")).toObject(), &r.layout);
+    if (!res.ok())
+        return res;
+    const QJsonArray pages = o.value(QLatin1String("pages")).toArray();
+    if (pages.size() > limits::maxPages)
+        return {ReadStatus::Invalid, QStringLiteral("页数太多")};
+    const int objects = r.layout.objects.size();
+    for (const QJsonValue &pv : pages) {
+        const QJsonArray texts = pv.toArray();
+        if (!pv.isArray() || texts.size() != objects)
+            return {ReadStatus::Invalid, QStringLiteral("页面内容无效")};
+        QStringList page;
+        page.reserve(objects);
+        for (const QJsonValue &tv : texts) {
+            if (!tv.isString() || tv.toString().size() > limits::maxTextLength * 4)
+                return {ReadStatus::Invalid, QStringLiteral("页面内容无效")};
+            page.append(tv.toString());
+        }
+        r.pages.append(page);
+    }
+    *out = r;
+    return {};
+}
+
+} // namespace report

@@ -1,0 +1,68 @@
+#pragma once
+// The report component: holds one template bound to its file, reads the
+// rows of a data set, and offers the preview and the designer.
+#include "report/PreparedReport.h"
+#include "report/ReportPrint.h"
+#include "report/ReportTemplate.h"
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+namespace report {
+
+class ReportDataSet;
+
+class Report : public QObject {
+    Q_OBJECT
+public:
+    explicit Report(QObject *parent = nullptr);
+
+    // Reads a template file; ".rmf" is added to a name without extension.
+    // Returns false and leaves the report as it was when there is no such
+    // file. A file that is not a template of ours, or of a newer version,
+    // shows a message and leaves an empty report bound to that file name.
+    // A file that cannot be read throws ui::AppError.
+    bool LoadReportFile(const QString &path);
+    // Prepares one page per row of the data set (opened when closed) and
+    // shows the modal preview.
+    void ShowReportPreview(QWidget *parent = nullptr);
+    // The modal designer on the loaded template.
+    void OpenReportDesigner();
+
+    void setDataSet(ReportDataSet *data) { m_data = data; }
+    ReportDataSet *dataSet() const { return m_data; }
+
+    // Supplied by the program: runs once per confirmed print dialog, after
+    // the dialog and before any page goes out. An error it throws stops
+    // the print.
+    void setPrintHook(std::function<void()> hook) { m_printHook = std::move(hook); }
+    const std::function<void()> &printHook() const { return m_printHook; }
+
+    QString fileName() const { return m_fileName; }
+    const ReportTemplate &reportTemplate() const { return m_template; }
+    ReportTemplate &reportTemplate() { return m_template; }
+    void setReportTemplate(const ReportTemplate &t) { m_template = t; }
+    // Writes the template to path and binds the report to it.
+    bool SaveReportFile(const QString &path, QString *error);
+
+    PreparedReport PrepareReport() const { return prepareReport(m_template, m_data); }
+
+    // Where "print current page" goes: the printer last chosen in the
+    // print dialog, else the system's default printer.
+    PrintTarget printTarget() const;
+    void setPrintTarget(const PrintTarget &target) { m_target = target; }
+
+    // The window the preview and the designer open over.
+    QWidget *ownerWidget() const;
+
+private:
+    ReportTemplate m_template;
+    QString m_fileName;
+    ReportDataSet *m_data = nullptr;
+    std::function<void()> m_printHook;
+    PrintTarget m_target;
+};
+
+} // namespace report

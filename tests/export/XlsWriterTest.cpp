@@ -1,0 +1,157 @@
+// The workbook writer, read back by libfreexl and LibreOffice.
+#include "export/Readers.h"
+#include "export/XlsWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using exporttest::readXls;
+using exporttest::Sheet;
+using xls::Style;
+using xls::XlsWriter;
+
+namespace {
+
+QVariant cellAt(const Sheet &sheet, int row, int column)
+{
+    if (row >= sheet.cells.size() || column >= sheet.cells[row].size())
+        return {};
+    return sheet.cells[row][column];
+}
+
+// Distinct strings of many lengths, narrow and wide, so that the string table
+// crosses record boundaries at every kind of place.
+QString distinctString(int i)
+{
+    static const QString wide = QStringLiteral("北京市朝阳区建国路申通快递收件人");
+    QString s = i % 3 ? QStringLiteral("waybill-%1-").arg(i) : QStringLiteral("收件人%1").arg(i);
+    for (int k = 0; k < i % 37; ++k)
+        s += i % 2 ? wide.at(k % wide.size()) : QChar(u'a' + k % 26);
+    return s;
+}
+
+} // namespace
+
+TEST(XlsWriter, SmallWorkbookKeepsEveryKindOfCell)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.xls"));
+    XlsWriter book;
+    book.setText(0, 0, QStringLiteral("收件人"), Style::Title);
+    book.setText(0, 1, QStringLiteral("快递单号"), Style::Title);
+    book.setText(1, 0, QStringLiteral("张三 北京市朝阳区"));
+    book.setText(1, 1, QStringLiteral("0012345"), Style::Text);
+    book.setNumber(1, 2, 3.25);
+    book.setNumber(1, 3, -42);
+    book.setBlank(1, 4, Style::Text);
+    book.setText(1, 5, QStringLiteral("表情😀 \"引号\", 换\n行"));
+    book.setBoolean(1, 6, true);
+    book.setBoolean(1, 7, false);
+    book.setText(3, 0, QStringLiteral("café")); // row 2 left out: empty
+    ASSERT_TRUE(book.save(path));
+    ASSERT_LT(QFileInfo(path).size(), 8192) << "a small file goes through the mini stream";
+
+    const Sheet sheet = readXls(path);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    ASSERT_EQ(sheet.cells.size(), 4);
+    EXPECT_EQ(cellAt(sheet, 0, 0), QStringLiteral("收件人"));
+    EXPECT_EQ(cellAt(sheet, 0, 1), QStringLiteral("快递单号"));
+    EXPECT_EQ(cellAt(sheet, 1, 0), QStringLiteral("张三 北京市朝阳区"));
+    EXPECT_EQ(cellAt(sheet, 1, 1), QStringLiteral("0012345"));
+    EXPECT_EQ(cellAt(sheet, 1, 2), 3.25);
+    EXPECT_EQ(cellAt(sheet, 1, 3), -42.0);
+    EXPECT_FALSE(cellAt(sheet, 1, 4).isValid());
+    EXPECT_EQ(cellAt(sheet, 1, 5), QStringLiteral("表情😀 \"引号\", 换\n行"));
+    EXPECT_EQ(cellAt(sheet, 1, 6), 1.0) << "libfreexl reads a Boolean as a number";
+    EXPECT_EQ(cellAt(sheet, 1, 7), 0.0);
+    EXPECT_FALSE(cellAt(sheet, 2, 0).isValid());
+    EXPECT_EQ(cellAt(sheet, 3, 0), QStringLiteral("café"));
+}
+
+TEST(XlsWriter, LargeStringTableSurvivesContinueRecords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sst.xls"));
+    XlsWriter book;
+    QStringList expected;
+    for (int i = 0; i < 6000; ++i)
+        expected << distinctString(i);
+    for (int i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(book.setText(i / 4, i % 4, expected[i]));
+    ASSERT_TRUE(book.save(path));
+
+    const Sheet sheet = readXls(path);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    for (int i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(cellAt(sheet, i / 4, i % 4).toString(), expected[i]) << "string " << i;
+}
+
+TEST(XlsWriter, FullSheetNeedsExtraFatSectorsAndEndsAtRow65536)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.xls"));
+    XlsWriter book;
+    const int columns = 8;
+    for (int r = 0; r < XlsWriter::MaxRows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (c % 2)
+                ASSERT_TRUE(book.setNumber(r, c, r * 10 + c));
+            else
+                ASSERT_TRUE(book.setText(r, c, QStringLiteral("%1号").arg(r % 5000)));
+    EXPECT_FALSE(book.setText(XlsWriter::MaxRows, 0, QStringLiteral("x")));
+    EXPECT_FALSE(book.setNumber(0, XlsWriter::MaxColumns, 1));
+    EXPECT_FALSE(book.setNumber(0, 0, qQNaN()));
+    ASSERT_TRUE(book.save(path));
+    // More than 109 FAT sectors: the header alone cannot list them all.
+    ASSERT_GT(QFileInfo(path).size(), 109 * 128 * 512);
+
+    const Sheet sheet = readXls(path);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    ASSERT_EQ(sheet.cells.size(), XlsWriter::MaxRows);
+    for (int r = 0; r < XlsWriter::MaxRows; r += 997)
+        for (int c = 0; c < columns; ++c)
+            ASSERT_EQ(cellAt(sheet, r, c), c % 2 ? QVariant(double(r * 10 + c))
+                                                 : QVariant(QStringLiteral("%1号").arg(r % 5000)))
+                << r << "," << c;
+    EXPECT_EQ(cellAt(sheet, XlsWriter::MaxRows - 1, 7), double((XlsWriter::MaxRows - 1) * 10 + 7));
+}
+
+TEST(XlsWriter, CellsSetOutOfOrderKeepTheLastValue)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.xls"));
+    XlsWriter book;
+    for (int r = 99; r >= 0; --r)
+        book.setNumber(r, r % 3, r);
+    book.setText(50, 50 % 3, QStringLiteral("改过"));
+    book.setNumber(7, 7 % 3, 700);
+    ASSERT_TRUE(book.save(path));
+
+    const Sheet sheet = readXls(path);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    for (int r = 0; r < 100; ++r) {
+        const QVariant expected = r == 50 ? QVariant(QStringLiteral("改过"))
+                                          : QVariant(double(r == 7 ? 700 : r));
+        EXPECT_EQ(cellAt(sheet, r, r % 3), expected) << r;
+    }
+}
+
+TEST(XlsWriter, UnwritablePathFailsAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    XlsWriter book;
+    book.setText(0, 0, QStringLiteral("x"));
+    QString error;
+    // A folder that does not exist; a folder where the file should be.
+    EXPECT_FALSE(book.save(dir.filePath(QStringLiteral("missing/a.xls")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.xls")));
+    error.clear();
+    EXPECT_FALSE(book.save(dir.filePath(QStringLiteral("taken.xls")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("taken.xls"))).isDir());
+}

@@ -1,0 +1,262 @@
+// The template file: round trip, refusal of files that are not sound
+// templates, and how the report component loads them.
+#include "ReportTestUtil.h"
+#include "report/Report.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+QByteArray pictureBytes(const char *format)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
+ReportTemplate richTemplate()
+{
+    ReportTemplate t;
+    t.page.paper = QStringLiteral("Custom");
+    t.page.paperWidth = 127.3;
+    t.page.paperHeight = 230.1;
+    t.page.orientation = QPageLayout::Landscape;
+    t.page.marginLeft = 3.7;
+    t.page.marginTop = 1.1;
+    QString error;
+    EXPECT_TRUE(setFormPicture(t.form, pictureBytes("PNG"), &error)) << error.toStdString();
+    t.form.print = true;
+    ReportObject text = rt::textObject(QStringLiteral("收件人：[tbyhm] <b>[[x]"), 10.1, 20.2, 55.5, 6.6);
+    text.name = QStringLiteral("tbyhm");
+    text.font = {QStringLiteral("黑体"), 11.5, true, true, true};
+    text.align = Qt::AlignRight | Qt::AlignBottom;
+    text.wordWrap = true;
+    ReportObject line;
+    line.kind = ReportObject::Line;
+    line.rect = QRectF(5, 60, 100.3, -2.2);
+    line.lineWidth = 0.45;
+    ReportObject rect;
+    rect.kind = ReportObject::Rect;
+    rect.rect = QRectF(1, 2, 3, 4);
+    t.objects = {text, line, rect};
+    return t;
+}
+
+} // namespace
+
+TEST(TemplateFile, SavedAndLoadedAgainIsEqual)
+{
+    const ReportTemplate t = richTemplate();
+    ReportTemplate back;
+    ASSERT_TRUE(readTemplate(writeTemplate(t), &back).ok());
+    EXPECT_EQ(back, t);
+    EXPECT_FALSE(back.form.image.isNull());
+
+    // The same through a file and the report component.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("st.rmf"));
+    QString error;
+    ASSERT_TRUE(saveTemplateFile(t, path, &error)) << error.toStdString();
+    Report r;
+    ASSERT_TRUE(r.LoadReportFile(path));
+    EXPECT_EQ(r.reportTemplate(), t);
+    EXPECT_EQ(r.fileName(), path);
+
+    // JPEG pictures are kept as they are too.
+    ReportTemplate j;
+    ASSERT_TRUE(setFormPicture(j.form, pictureBytes("JPEG"), &error));
+    ASSERT_TRUE(readTemplate(writeTemplate(j), &back).ok());
+    EXPECT_EQ(back.form.format, QByteArray("jpeg"));
+    EXPECT_EQ(back, j);
+}
+
+TEST(TemplateFile, NamedPaperSizesAndLandscapePages)
+{
+    PageSetup p;
+    ASSERT_TRUE(p.setPaper(QStringLiteral("A5")));
+    EXPECT_EQ(p.pageSize(), QSizeF(148, 210));
+    p.orientation = QPageLayout::Landscape;
+    EXPECT_EQ(p.pageSize(), QSizeF(210, 148));
+    EXPECT_EQ(p.pageLayout().fullRect(QPageLayout::Millimeter).size(), QSizeF(210, 148));
+    EXPECT_FALSE(p.setPaper(QStringLiteral("A9")));
+}
+
+// Each row changes one thing of a sound file; the file must be refused.
+struct BadFile {
+    const char *what;
+    std::function<void(QJsonObject &)> change;
+    ReadStatus status;
+};
+
+class TemplateRefused : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(TemplateRefused, WithReason)
+{
+    QJsonObject o = QJsonDocument::fromJson(writeTemplate(richTemplate())).object();
+    GetParam().change(o);
+    ReportTemplate out = richTemplate();
+    out.objects.clear();
+    const ReportTemplate before = out;
+    const ReadResult r = readTemplate(QJsonDocument(o).toJson(), &out);
+    EXPECT_EQ(r.status, GetParam().status) << r.error.toStdString();
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(out, before); // untouched
+}
+
+namespace {
+QJsonObject firstObject(const QJsonObject &o) { return o[QLatin1String("objects")].toArray()[0].toObject(); }
+void setFirstObject(QJsonObject &o, const char *key, const QJsonValue &v)
+{
+    QJsonArray a = o[QLatin1String("objects")].toArray();
+    QJsonObject first = a[0].toObject();
+    first[QLatin1String(key)] = v;
+    a[0] = first;
+    o[QLatin1String("objects")] = a;
+}
+void setPage(QJsonObject &o, const char *key, const QJsonValue &v)
+{
+    QJsonObject page = o[QLatin1String("page")].toObject();
+    page[QLatin1String(key)] = v;
+    o[QLatin1String("page")] = page;
+}
+void setForm(QJsonObject &o, const char *key, const QJsonValue &v)
+{
+    QJsonObject form = o[QLatin1String("form")].toObject();
+    form[QLatin1String(key)] = v;
+    o[QLatin1String("form")] = form;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemplateRefused,
+    ::testing::Values(
+        BadFile{"other format", [](QJsonObject &o) { o[QLatin1String("format")] = QLatin1String("x"); },
+                ReadStatus::NotTemplate},
+        BadFile{"newer version", [](QJsonObject &o) { o[QLatin1String("version")] = 2; },
+                ReadStatus::NewerVersion},
+        BadFile{"broken version", [](QJsonObject &o) { o[QLatin1String("version")] = 1.5; },
+                ReadStatus::Invalid},
+        BadFile{"huge paper", [](QJsonObject &o) { setPage(o, "width", 1e6); }, ReadStatus::Invalid},
+        BadFile{"paper as text", [](QJsonObject &o) { setPage(o, "height", QLatin1String("9")); },
+                ReadStatus::Invalid},
+        BadFile{"margins past the page",
+                [](QJsonObject &o) { setPage(o, "margins", QJsonArray{200, 0, 40, 0}); },
+                ReadStatus::Invalid},
+        BadFile{"font size 0",
+                [](QJsonObject &o) {
+                    QJsonObject f = firstObject(o)[QLatin1String("font")].toObject();
+                    f[QLatin1String("size")] = 0;
+                    setFirstObject(o, "font", f);
+                },
+                ReadStatus::Invalid},
+        BadFile{"negative box", [](QJsonObject &o) { setFirstObject(o, "width", -5); },
+                ReadStatus::Invalid},
+        BadFile{"unknown object", [](QJsonObject &o) { setFirstObject(o, "type", QLatin1String("script")); },
+                ReadStatus::Invalid},
+        BadFile{"text too long",
+                [](QJsonObject &o) { setFirstObject(o, "text", QString(limits::maxTextLength + 1, 'x')); },
+                ReadStatus::Invalid},
+        BadFile{"too many objects",
+                [](QJsonObject &o) {
+                    QJsonArray a;
+                    for (int i = 0; i <= limits::maxObjects; ++i)
+                        a.append(firstObject(o));
+                    o[QLatin1String("objects")] = a;
+                },
+                ReadStatus::Invalid},
+        BadFile{"picture not PNG or JPEG",
+                [](QJsonObject &o) {
+                    setForm(o, "data", QString::fromLatin1(QByteArray("GIF89a....").toBase64()));
+                },
+                ReadStatus::Invalid},
+        BadFile{"picture as a path",
+                [](QJsonObject &o) { setForm(o, "data", QLatin1String("/etc/passwd")); },
+                ReadStatus::Invalid},
+        BadFile{"picture type disagrees", [](QJsonObject &o) { setForm(o, "type", QLatin1String("jpeg")); },
+                ReadStatus::Invalid}),
+    [](const auto &info) {
+        QString name = QString::fromLatin1(info.param.what);
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+        return name.toStdString();
+    });
+
+TEST(TemplateFile, OversizedFileIsNotRead)
+{
+    ReportTemplate out;
+    QByteArray big = writeTemplate(ReportTemplate());
+    big.append(QByteArray(limits::maxFileBytes, ' '));
+    EXPECT_EQ(readTemplate(big, &out).status, ReadStatus::NotTemplate);
+}
+
+TEST(LoadReportFile, MissingFileLeavesTheLastReport)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sf.rmf"));
+    QString error;
+    ASSERT_TRUE(saveTemplateFile(richTemplate(), path, &error));
+    Report r;
+    // ".rmf" is added to a name without extension.
+    ASSERT_TRUE(r.LoadReportFile(dir.filePath(QStringLiteral("sf"))));
+    EXPECT_EQ(r.fileName(), path);
+
+    rt::MessageLog log;
+    EXPECT_FALSE(r.LoadReportFile(dir.filePath(QStringLiteral("st.rmf"))));
+    EXPECT_FALSE(r.LoadReportFile(dir.filePath(QStringLiteral("st"))));
+    EXPECT_FALSE(r.LoadReportFile(dir.path())); // a folder is no file
+    EXPECT_EQ(r.reportTemplate(), richTemplate());
+    EXPECT_EQ(r.fileName(), path);
+    EXPECT_TRUE(log.calls.isEmpty());
+}
+
+TEST(LoadReportFile, FileOfAnotherKindGivesAnEmptyReportBoundToIt)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *content;
+        const char *messagePart;
+    } cases[] = {
+        {"RMF binary\x01\x02", "不是有效的报表模板"},
+        {"{\"format\":\"tesmark-report-template\",\"version\":7}", "更新版本"},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("bad.rmf"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+
+        Report r;
+        r.setReportTemplate(richTemplate());
+        rt::MessageLog log;
+        EXPECT_TRUE(r.LoadReportFile(path));
+        ASSERT_EQ(log.calls.size(), 1);
+        EXPECT_TRUE(log.calls[0].text.contains(QString::fromUtf8(c.messagePart)))
+            << log.calls[0].text.toStdString();
+        EXPECT_TRUE(log.calls[0].text.contains(QStringLiteral("bad.rmf")));
+        EXPECT_EQ(r.reportTemplate(), ReportTemplate());
+        EXPECT_EQ(r.fileName(), path);
+    }
+}
+
+TEST(SaveTemplate, FailedSaveReportsAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/st.rmf"));
+    QString error;
+    EXPECT_FALSE(saveTemplateFile(richTemplate(), path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+}

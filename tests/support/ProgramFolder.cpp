@@ -1,0 +1,73 @@
+#include "support/ProgramFolder.h"
+
+#include "support/Hooks.h"
+
+#include "app/ProgramMain.h"
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "core/AppConfig.h"
+#include "print/Wiring.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+QString defaultPassword() { return QStringLiteral("123456"); }
+
+ProgramFolder::ProgramFolder()
+{
+    const QString src = QStringLiteral(TESMARK_PROGRAM_DIR);
+    QDir d(m_tmp.path());
+    d.mkpath(QStringLiteral("dat"));
+    d.mkpath(QStringLiteral("report"));
+    QFile::copy(src + QStringLiteral("/dat/dzxcb.mdb"), databasePath());
+    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    const QDir reports(src + QStringLiteral("/report"));
+    for (const QString &f : reports.entryList({QStringLiteral("*.rmf")}, QDir::Files))
+        QFile::copy(reports.filePath(f), dir() + QStringLiteral("report/") + f);
+    core::setProgramDir(dir());
+    core::setProgramFileName(QStringLiteral("tesmark"));
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    core::setProgramDir(QString());
+    core::setProgramFileName(QString());
+}
+
+QString ProgramFolder::dir() const { return m_tmp.path() + QLatin1Char('/'); }
+QString ProgramFolder::iniPath() const { return dir() + QStringLiteral("tesmark.ini"); }
+QString ProgramFolder::databasePath() const { return dir() + QStringLiteral("dat/dzxcb.mdb"); }
+
+RunningProgram::RunningProgram(bool logIn)
+{
+    app::resetTerminateRequest();
+    app::state() = app::ProgramState();
+    m_program = std::make_unique<app::Program>(print::installPages);
+    m_program->start();
+    DialogAnswers answers;
+    answers.handlers[QStringLiteral("Formlogin")] = [logIn](QDialog *d) {
+        if (!logIn)
+            return int(QDialog::Rejected);
+        d->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("001"));
+        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(defaultPassword());
+        d->findChild<QPushButton *>(QStringLiteral("spSkinButton3"))->click();
+        return -1;
+    };
+    m_program->show();
+}
+
+RunningProgram::~RunningProgram()
+{
+    m_program.reset();
+    app::resetTerminateRequest();
+}
+
+} // namespace testsupport

@@ -1,0 +1,48 @@
+#pragma once
+#include "support/TestApp.h"
+// A fresh program folder in a temporary directory: a new database made
+// from the schema, the templates, and the program's paths pointed at it.
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace app {
+class Program;
+}
+
+namespace testsupport {
+
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+
+    QString dir() const;            // with a trailing '/'
+    QString path(const QString &relative) const { return dir() + relative; }
+    QString iniPath() const;
+    QString databasePath() const;
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+// A whole run of the program on a program folder, started and logged in
+// through the dialog hook (operator "001" with the default password).
+class RunningProgram {
+public:
+    explicit RunningProgram(bool logIn = true);
+    ~RunningProgram();
+
+    app::Program &program() { return *m_program; }
+    ProgramFolder &folder() { return m_folder; }
+
+private:
+    ProgramFolder m_folder;
+    std::unique_ptr<app::Program> m_program;
+};
+
+// The database key and default operator password of a fresh folder.
+QString defaultPassword();
+
+} // namespace testsupport
