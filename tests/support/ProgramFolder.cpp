@@ -27,7 +27,7 @@ ProgramFolder::ProgramFolder()
     QDir d(m_tmp.path());
     d.mkpath(QStringLiteral("dat"));
     d.mkpath(QStringLiteral("report"));
-    QFile::copy(src + QStringLiteral("/dat/dzxcb.mdb"), databasePath());
+    QFile::copy(QStringLiteral(TESMARK_FRESH_DB), databasePath());
     QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
     const QDir reports(src + QStringLiteral("/report"));
     for (const QString &f : reports.entryList({QStringLiteral("*.rmf")}, QDir::Files))
