@@ -42,7 +42,8 @@ TEST(FieldText, ExpandsReferencesAsPlainValues)
         {"[备注]", QStringLiteral("x"), "[备注]"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(expand(QString::fromUtf8(c.text), c.value), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(expand(QString::fromUtf8(c.text), c.value), QString::fromUtf8(c.expected))
+            << c.text;
 }
 
 TEST(FieldText, NamesTheFieldsOfAText)
@@ -69,7 +70,8 @@ TEST(Prepare, OnePagePerRowInOrderFromAnOpenedDataSet)
     ASSERT_EQ(r.pageCount(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(r.pages[i][0], QStringLiteral("收件人%1").arg(i + 1));
-        EXPECT_EQ(r.pages[i][1], QStringLiteral("发件人%1 2024-05-%2").arg(i + 1).arg(i + 2, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(r.pages[i][1],
+            QStringLiteral("发件人%1 2024-05-%2").arg(i + 1).arg(i + 2, 2, 10, QLatin1Char('0')));
         EXPECT_TRUE(r.pages[i][2].isEmpty());
         EXPECT_TRUE(r.pageText(i).contains(QStringLiteral("收件人%1").arg(i + 1)));
     }

@@ -33,7 +33,10 @@ struct MessageLog {
 
 // The print dialog answered by f while it lives.
 struct PrintDialogAnswer {
-    explicit PrintDialogAnswer(report::PrintDialogHook f) { report::setPrintDialogHook(std::move(f)); }
+    explicit PrintDialogAnswer(report::PrintDialogHook f)
+    {
+        report::setPrintDialogHook(std::move(f));
+    }
     ~PrintDialogAnswer() { report::setPrintDialogHook(nullptr); }
 };
 

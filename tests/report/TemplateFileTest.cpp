@@ -39,7 +39,8 @@ ReportTemplate richTemplate()
     QString error;
     EXPECT_TRUE(setFormPicture(t.form, pictureBytes("PNG"), &error)) << error.toStdString();
     t.form.print = true;
-    ReportObject text = rt::textObject(QStringLiteral("收件人：[tbyhm] <b>[[x]"), 10.1, 20.2, 55.5, 6.6);
+    ReportObject text
+        = rt::textObject(QStringLiteral("收件人：[tbyhm] <b>[[x]"), 10.1, 20.2, 55.5, 6.6);
     text.name = QStringLiteral("tbyhm");
     text.font = {QStringLiteral("黑体"), 11.5, true, true, true};
     text.align = Qt::AlignRight | Qt::AlignBottom;
@@ -117,7 +118,10 @@ TEST_P(TemplateRefused, WithReason)
 }
 
 namespace {
-QJsonObject firstObject(const QJsonObject &o) { return o[QLatin1String("objects")].toArray()[0].toObject(); }
+QJsonObject firstObject(const QJsonObject &o)
+{
+    return o[QLatin1String("objects")].toArray()[0].toObject();
+}
 void setFirstObject(QJsonObject &o, const char *key, const QJsonValue &v)
 {
     QJsonArray a = o[QLatin1String("objects")].toArray();
@@ -140,58 +144,61 @@ void setForm(QJsonObject &o, const char *key, const QJsonValue &v)
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TemplateRefused,
-    ::testing::Values(
-        BadFile{"other format", [](QJsonObject &o) { o[QLatin1String("format")] = QLatin1String("x"); },
-                ReadStatus::NotTemplate},
-        BadFile{"newer version", [](QJsonObject &o) { o[QLatin1String("version")] = 2; },
-                ReadStatus::NewerVersion},
-        BadFile{"broken version", [](QJsonObject &o) { o[QLatin1String("version")] = 1.5; },
-                ReadStatus::Invalid},
-        BadFile{"huge paper", [](QJsonObject &o) { setPage(o, "width", 1e6); }, ReadStatus::Invalid},
-        BadFile{"paper as text", [](QJsonObject &o) { setPage(o, "height", QLatin1String("9")); },
-                ReadStatus::Invalid},
-        BadFile{"margins past the page",
-                [](QJsonObject &o) { setPage(o, "margins", QJsonArray{200, 0, 40, 0}); },
-                ReadStatus::Invalid},
-        BadFile{"font size 0",
-                [](QJsonObject &o) {
-                    QJsonObject f = firstObject(o)[QLatin1String("font")].toObject();
-                    f[QLatin1String("size")] = 0;
-                    setFirstObject(o, "font", f);
-                },
-                ReadStatus::Invalid},
-        BadFile{"negative box", [](QJsonObject &o) { setFirstObject(o, "width", -5); },
-                ReadStatus::Invalid},
-        BadFile{"unknown object", [](QJsonObject &o) { setFirstObject(o, "type", QLatin1String("script")); },
-                ReadStatus::Invalid},
-        BadFile{"text too long",
-                [](QJsonObject &o) { setFirstObject(o, "text", QString(limits::maxTextLength + 1, 'x')); },
-                ReadStatus::Invalid},
-        BadFile{"too many objects",
-                [](QJsonObject &o) {
-                    QJsonArray a;
-                    for (int i = 0; i <= limits::maxObjects; ++i)
-                        a.append(firstObject(o));
-                    o[QLatin1String("objects")] = a;
-                },
-                ReadStatus::Invalid},
-        BadFile{"picture not PNG or JPEG",
-                [](QJsonObject &o) {
-                    setForm(o, "data", QString::fromLatin1(QByteArray("GIF89a....").toBase64()));
-                },
-                ReadStatus::Invalid},
-        BadFile{"picture as a path",
-                [](QJsonObject &o) { setForm(o, "data", QLatin1String("/etc/passwd")); },
-                ReadStatus::Invalid},
-        BadFile{"picture type disagrees", [](QJsonObject &o) { setForm(o, "type", QLatin1String("jpeg")); },
-                ReadStatus::Invalid}),
-    [](const auto &info) {
-        QString name = QString::fromLatin1(info.param.what);
-        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
-        return name.toStdString();
-    });
+const BadFile kBadFiles[] = {
+    {"other format", [](QJsonObject &o) { o[QLatin1String("format")] = QLatin1String("x"); },
+     ReadStatus::NotTemplate},
+    {"newer version", [](QJsonObject &o) { o[QLatin1String("version")] = 2; },
+     ReadStatus::NewerVersion},
+    {"broken version", [](QJsonObject &o) { o[QLatin1String("version")] = 1.5; },
+     ReadStatus::Invalid},
+    {"huge paper", [](QJsonObject &o) { setPage(o, "width", 1e6); }, ReadStatus::Invalid},
+    {"paper as text", [](QJsonObject &o) { setPage(o, "height", QLatin1String("9")); },
+     ReadStatus::Invalid},
+    {"margins past the page",
+     [](QJsonObject &o) { setPage(o, "margins", QJsonArray{200, 0, 40, 0}); },
+     ReadStatus::Invalid},
+    {"font size 0",
+     [](QJsonObject &o) {
+         QJsonObject f = firstObject(o)[QLatin1String("font")].toObject();
+         f[QLatin1String("size")] = 0;
+         setFirstObject(o, "font", f);
+     },
+     ReadStatus::Invalid},
+    {"negative box", [](QJsonObject &o) { setFirstObject(o, "width", -5); }, ReadStatus::Invalid},
+    {"unknown object",
+     [](QJsonObject &o) { setFirstObject(o, "type", QLatin1String("script")); },
+     ReadStatus::Invalid},
+    {"text too long",
+     [](QJsonObject &o) {
+         setFirstObject(o, "text", QString(limits::maxTextLength + 1, QLatin1Char('x')));
+     },
+     ReadStatus::Invalid},
+    {"too many objects",
+     [](QJsonObject &o) {
+         QJsonArray a;
+         for (int i = 0; i <= limits::maxObjects; ++i)
+             a.append(firstObject(o));
+         o[QLatin1String("objects")] = a;
+     },
+     ReadStatus::Invalid},
+    {"picture not PNG or JPEG",
+     [](QJsonObject &o) {
+         setForm(o, "data", QString::fromLatin1(QByteArray("GIF89a....").toBase64()));
+     },
+     ReadStatus::Invalid},
+    {"picture as a path", [](QJsonObject &o) { setForm(o, "data", QLatin1String("/etc/passwd")); },
+     ReadStatus::Invalid},
+    {"picture type disagrees",
+     [](QJsonObject &o) { setForm(o, "type", QLatin1String("jpeg")); }, ReadStatus::Invalid},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TemplateRefused, ::testing::ValuesIn(kBadFiles),
+                         [](const auto &info) {
+                             QString name = QString::fromLatin1(info.param.what);
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")),
+                                          QStringLiteral("_"));
+                             return name.toStdString();
+                         });
 
 TEST(TemplateFile, OversizedFileIsNotRead)
 {

@@ -84,7 +84,10 @@ struct Block {
 const Block kSender{"fhrxm", "fhrdw", "fhrdz", "fhrsjhm", "fhrdhhm"};
 const Block kRecipient{"tbyhm", "sfrdwmc", "sfrdz", "sjh", "dhhm"};
 
-QString ref(const char *column) { return QLatin1Char('[') + QLatin1String(column) + QLatin1Char(']'); }
+QString ref(const char *column)
+{
+    return QLatin1Char('[') + QLatin1String(column) + QLatin1Char(']');
+}
 
 void addBlock(Builder &b, const Block &k, double x, double y, double w)
 {
@@ -111,10 +114,10 @@ ReportTemplate buildTemplate(const CourierForm &f)
         rx = x0 + blockW + 16;
         ry = y0;
         cx = x0;
-        cy = y0 + 5 * kRow + 4;
+        cy = y0 + 5.6 * kRow + 4;
     } else {
         rx = x0;
-        ry = y0 + 5 * kRow + 2;
+        ry = y0 + 5.6 * kRow + 2;
         cx = x0 + blockW + 18;
         cy = y0;
     }

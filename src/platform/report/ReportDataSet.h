@@ -24,6 +24,7 @@ public:
     MemoryDataSet() = default;
     explicit MemoryDataSet(QStringList columns) : m_columns(std::move(columns)) {}
 
+    // Drops the rows.
     void setColumns(const QStringList &columns);
     // Values in the order of the columns; missing ones are NULL.
     void addRow(const QVariantList &values);

@@ -46,8 +46,8 @@ int objectAt(const ReportTemplate &t, const QPointF &mm)
             const QLineF line(r.topLeft(), r.bottomRight());
             const QPointF d = line.p2() - line.p1();
             const double len2 = QPointF::dotProduct(d, d);
-            const double u = len2 > 0 ? qBound(0.0, QPointF::dotProduct(mm - line.p1(), d) / len2, 1.0)
-                                      : 0.0;
+            const double u
+                = len2 > 0 ? qBound(0.0, QPointF::dotProduct(mm - line.p1(), d) / len2, 1.0) : 0.0;
             if (QLineF(mm, line.p1() + u * d).length() <= kGrabMm)
                 return i;
         } else if (r.normalized().adjusted(-0.5, -0.5, 0.5, 0.5).contains(mm)) {
@@ -165,6 +165,7 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     : QDialog(parent), m_report(report)
 {
     setObjectName(QStringLiteral("ReportDesigner"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1200, 760);
 
     auto *bar = new QWidget(this);
@@ -327,6 +328,7 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     m_loading = false;
     showProperties();
     updateTitle();
+    m_canvas->setFocus();
 }
 
 ReportTemplate &ReportDesigner::model() { return m_report->reportTemplate(); }
@@ -384,8 +386,10 @@ void ReportDesigner::showProperties()
     for (QDoubleSpinBox *box : m_geometry)
         box->setEnabled(ob);
     if (ob) {
-        m_align->setCurrentIndex(qMax(0, m_align->findData(int(ob->align & Qt::AlignHorizontal_Mask))));
-        m_valign->setCurrentIndex(qMax(0, m_valign->findData(int(ob->align & Qt::AlignVertical_Mask))));
+        m_align->setCurrentIndex(
+            qMax(0, m_align->findData(int(ob->align & Qt::AlignHorizontal_Mask))));
+        m_valign->setCurrentIndex(
+            qMax(0, m_valign->findData(int(ob->align & Qt::AlignVertical_Mask))));
         m_wrap->setChecked(ob->wordWrap);
         const double lo = ob->kind == ReportObject::Line ? -limits::maxCoordinate : 0.0;
         m_geometry[2]->setMinimum(lo);
@@ -406,7 +410,8 @@ void ReportDesigner::applyProperties()
         return;
     ReportObject edited = *ob;
     if (ob->kind == ReportObject::Text) {
-        edited.align = Qt::Alignment(m_align->currentData().toInt() | m_valign->currentData().toInt());
+        edited.align
+            = Qt::Alignment(m_align->currentData().toInt() | m_valign->currentData().toInt());
         edited.wordWrap = m_wrap->isChecked();
     } else {
         edited.lineWidth = m_lineWidth->value();

@@ -37,10 +37,13 @@ ReportPreview::ReportPreview(Report *report, PreparedReport prepared, QWidget *p
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("打印预览"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1000, 720);
 
     auto *toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("previewToolBar"));
+    // Small icons leave the fixed-width captioned buttons room for their text.
+    toolBar->setIconSize(QSize(16, 16));
     m_toolBar = toolBar;
 
     m_zoomBox = new QComboBox(toolBar);
@@ -223,7 +226,7 @@ void ReportPreview::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void ReportPreview::printSheets(const QVector<int> &sheets, const PrintTarget &target)
+void ReportPreview::printOn(const QVector<int> &sheets, const PrintTarget &target)
 {
     QString error;
     if (!report::printSheets(m_prepared, sheets, target, &error))
@@ -244,7 +247,7 @@ void ReportPreview::PreviewPrint()
     QVector<int> pages;
     QString error;
     selectPages(choice, m_current, pageCount(), &pages, &error);
-    printSheets(printSequence(pages, choice.copies, choice.collate, choice.reverse), choice.target);
+    printOn(printSequence(pages, choice.copies, choice.collate, choice.reverse), choice.target);
     m_view->update();
 }
 
@@ -257,7 +260,7 @@ void ReportPreview::printCurrentPage()
         ui::showMessage(QStringLiteral("没有安装打印机。"), this);
         return;
     }
-    printSheets({m_current}, target);
+    printOn({m_current}, target);
 }
 
 void ReportPreview::pageSetup()
@@ -303,8 +306,8 @@ bool ReportPreview::exportPdfFile(const QString &file)
 void ReportPreview::exportPdf()
 {
     const QString base = QFileInfo(m_report->fileName()).completeBaseName();
-    const QString file = askSaveFileName(this, QStringLiteral("导出PDF"), base + QStringLiteral(".pdf"),
-                                         QStringLiteral("PDF文件(*.pdf)"), "pdf");
+    const QString file = askSaveFileName(this, QStringLiteral("导出PDF"),
+        base + QStringLiteral(".pdf"), QStringLiteral("PDF文件(*.pdf)"), "pdf");
     if (!file.isEmpty())
         exportPdfFile(file);
 }
@@ -322,8 +325,8 @@ bool ReportPreview::savePreparedFile(const QString &file)
 void ReportPreview::saveReport()
 {
     const QString base = QFileInfo(m_report->fileName()).completeBaseName();
-    const QString file = askSaveFileName(this, QStringLiteral("保存报表"), base + QStringLiteral(".rmp"),
-                                         QStringLiteral("报表文件(*.rmp)"), "rmp");
+    const QString file = askSaveFileName(this, QStringLiteral("保存报表"),
+        base + QStringLiteral(".rmp"), QStringLiteral("报表文件(*.rmp)"), "rmp");
     if (!file.isEmpty())
         savePreparedFile(file);
 }

@@ -60,7 +60,7 @@ private:
     void zoomChosen(int index);
     void applyFit();
     void updatePage();
-    void printSheets(const QVector<int> &sheets, const PrintTarget &target);
+    void printOn(const QVector<int> &sheets, const PrintTarget &target);
 
     Report *m_report;
     PreparedReport m_prepared;

@@ -30,7 +30,8 @@ QString defaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
 
 bool parsePageRange(const QString &text, int pageCount, QVector<int> *pages)
 {
-    static const QRegularExpression item(QStringLiteral("^\\s*(\\d{1,6})\\s*(?:-\\s*(\\d{1,6})\\s*)?$"));
+    static const QRegularExpression item(
+        QStringLiteral("^\\s*(\\d{1,6})\\s*(?:-\\s*(\\d{1,6})\\s*)?$"));
     std::set<int> chosen;
     const QStringList parts = text.split(QRegularExpression(QStringLiteral("[,，]")));
     for (const QString &part : parts) {
@@ -101,7 +102,8 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(target.outputFile);
     } else {
-        if (target.printerName.isEmpty() || QPrinterInfo::printerInfo(target.printerName).isNull()) {
+        if (target.printerName.isEmpty()
+            || QPrinterInfo::printerInfo(target.printerName).isNull()) {
             *error = QStringLiteral("找不到打印机“%1”。").arg(target.printerName);
             return false;
         }

@@ -35,11 +35,12 @@ QRectF objectRectMm(const PageSetup &page, const ReportObject &ob)
     return ob.rect.translated(page.marginLeft, page.marginTop);
 }
 
-QFont objectFont(const ReportFont &f)
+QFont objectFont(const ReportFont &f, double dotsPerMm, double deviceDpi)
 {
     QFont font(f.family);
-    // Sizes in a fixed unit keep line breaks the same on screen and paper.
-    font.setPixelSize(qMax(1, qRound(f.pointSize * 25.4 / 72.0 * unitsPerMm)));
+    // Point sizes scaled to the zoom; without hinting the glyphs keep
+    // their proportions at every size, so screen and paper agree closely.
+    font.setPointSizeF(qMax(0.1, f.pointSize * dotsPerMm * 25.4 / deviceDpi));
     font.setBold(f.bold);
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
@@ -57,19 +58,20 @@ void renderPage(QPainter &p, const ReportTemplate &layout, const QStringList *te
 {
     initFonts();
     p.save();
-    p.scale(dotsPerMm / unitsPerMm, dotsPerMm / unitsPerMm);
     const QSizeF size = layout.page.pageSize();
     if (options.drawForm && !layout.form.image.isNull()) {
-        p.drawImage(QRectF(0, 0, size.width() * unitsPerMm, size.height() * unitsPerMm),
+        p.drawImage(QRectF(0, 0, size.width() * dotsPerMm, size.height() * dotsPerMm),
                     layout.form.image);
     }
+    // Drawn in device units: a scaled painter costs twice as much in PDF.
+    const double deviceDpi = p.device() ? p.device()->logicalDpiY() : 72.0;
     QPen pen(Qt::black);
     p.setBrush(Qt::NoBrush);
     for (int k = 0; k < layout.objects.size(); ++k) {
         const ReportObject &ob = layout.objects.at(k);
         const QRectF mm = objectRectMm(layout.page, ob);
-        const QRectF r(mm.x() * unitsPerMm, mm.y() * unitsPerMm, mm.width() * unitsPerMm,
-                       mm.height() * unitsPerMm);
+        const QRectF r(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm,
+                       mm.height() * dotsPerMm);
         switch (ob.kind) {
         case ReportObject::Text: {
             const QString &text = texts && k < texts->size() ? texts->at(k) : ob.text;
@@ -77,18 +79,18 @@ void renderPage(QPainter &p, const ReportTemplate &layout, const QStringList *te
                 break;
             pen.setWidthF(0);
             p.setPen(pen);
-            p.setFont(objectFont(ob.font));
+            p.setFont(objectFont(ob.font, dotsPerMm, deviceDpi));
             // Plain text: values are never read as markup or mnemonics.
             p.drawText(r, textFlags(ob), text);
             break;
         }
         case ReportObject::Line:
-            pen.setWidthF(ob.lineWidth * unitsPerMm);
+            pen.setWidthF(ob.lineWidth * dotsPerMm);
             p.setPen(pen);
             p.drawLine(r.topLeft(), r.bottomRight());
             break;
         case ReportObject::Rect:
-            pen.setWidthF(ob.lineWidth * unitsPerMm);
+            pen.setWidthF(ob.lineWidth * dotsPerMm);
             p.setPen(pen);
             p.drawRect(r);
             break;

@@ -18,9 +18,9 @@ void initFonts();
 // the rectangle runs from its start to its end point.
 QRectF objectRectMm(const PageSetup &page, const ReportObject &ob);
 
-// The object's font as drawn; pixel sizes are in 1/unitsPerMm mm.
-constexpr double unitsPerMm = 100.0;
-QFont objectFont(const ReportFont &f);
+// The object's font for a device of dotsPerMm whose fonts resolve at
+// deviceDpi (the device's logical resolution).
+QFont objectFont(const ReportFont &f, double dotsPerMm, double deviceDpi);
 int textFlags(const ReportObject &ob);
 
 struct RenderOptions {
