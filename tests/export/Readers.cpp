@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLibrary>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -11,6 +12,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #if __has_include(<freexl.h>)
 #include <freexl.h>
@@ -143,14 +145,180 @@ Table readHtmlTable(const QString &fileName)
                 const QTextTableCell cell = grid->cellAt(r, c);
                 QTextCursor cursor = cell.firstCursorPosition();
                 cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-                // QTextDocument keeps <br> as U+2028.
-                line << cursor.selectedText().replace(QChar(0x2028), u'\n');
+                // QTextDocument keeps <br> as U+2028; whitespace at the edges
+                // of a cell is the HTML's layout, not text.
+                line << cursor.selectedText().replace(QChar(0x2028), u'\n').trimmed();
             }
             table << line;
         }
         break;
     }
     return table;
+}
+
+namespace {
+
+int repeats(const QXmlStreamReader &xml, const QString &attribute)
+{
+    // Filler repeats run to the end of the sheet; a few copies are enough.
+    const int n = xml.attributes().value(attribute).toInt();
+    return qBound(1, n, 300);
+}
+
+// The text of a table cell: its paragraphs, with LibreOffice's space, tab and
+// line-break elements spelled out.
+QString cellText(QXmlStreamReader &xml)
+{
+    QString text;
+    int paragraphs = 0;
+    bool inParagraph = false; // the layout whitespace between elements is no text
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const auto name = xml.qualifiedName();
+        if (xml.isEndElement()) {
+            if (name == u"table:table-cell" || name == u"table:covered-table-cell")
+                break;
+            if (name == u"text:p")
+                inParagraph = false;
+        } else if (xml.isCharacters() && inParagraph) {
+            text += xml.text();
+        } else if (xml.isStartElement()) {
+            if (name == u"text:p" && paragraphs++)
+                text += u'\n';
+            if (name == u"text:p")
+                inParagraph = true;
+            else if (name == u"text:s")
+                text +=
+                    QString(qMax(1, xml.attributes().value(QLatin1String("text:c")).toInt()), u' ');
+            else if (name == u"text:tab")
+                text += u'\t';
+            else if (name == u"text:line-break")
+                text += u'\n';
+        }
+    }
+    return text;
+}
+
+double inches(QStringView length)
+{
+    if (length.endsWith(u"cm"))
+        return length.chopped(2).toDouble() / 2.54;
+    return length.chopped(2).toDouble();
+}
+
+} // namespace
+
+OdsSheet readFods(const QString &fileName)
+{
+    OdsSheet sheet;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        sheet.error = file.errorString();
+        return sheet;
+    }
+    struct CellStyle {
+        QString dataStyle, colour, font;
+    };
+    struct RawCell {
+        QString text, style;
+    };
+    QHash<QString, CellStyle> cellStyles;
+    QHash<QString, double> columnStyleWidths;
+    QSet<QString> textDataStyles;
+    QStringList columnStyles, columnDefaults;
+    QVector<QVector<RawCell>> rows;
+    QString style, family;
+    bool inFooter = false, footerDone = false, tableDone = false;
+
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const auto name = xml.qualifiedName();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.isEndElement()) {
+            if (name == u"style:footer" && inFooter)
+                inFooter = false, footerDone = true;
+            else if (name == u"table:table")
+                tableDone = true;
+            continue;
+        }
+        if (inFooter && xml.isCharacters())
+            sheet.footer += xml.text().trimmed();
+        if (!xml.isStartElement())
+            continue;
+        if (name == u"number:text-style") {
+            textDataStyles.insert(attributes.value(QLatin1String("style:name")).toString());
+        } else if (name == u"style:style") {
+            style = attributes.value(QLatin1String("style:name")).toString();
+            family = attributes.value(QLatin1String("style:family")).toString();
+            if (family == u"table-cell")
+                cellStyles[style].dataStyle =
+                    attributes.value(QLatin1String("style:data-style-name")).toString();
+        } else if (name == u"style:text-properties" && family == u"table-cell") {
+            cellStyles[style].colour = attributes.value(QLatin1String("fo:color")).toString();
+            cellStyles[style].font = attributes.value(QLatin1String("style:font-name")).toString();
+        } else if (name == u"style:table-column-properties") {
+            columnStyleWidths[style] =
+                inches(attributes.value(QLatin1String("style:column-width")));
+        } else if (name == u"style:page-layout-properties") {
+            sheet.printsGrid = attributes.value(QLatin1String("style:print")).contains(u"grid");
+        } else if (name == u"style:footer" && !footerDone) {
+            inFooter = true;
+        } else if (name == u"text:page-number" && inFooter) {
+            sheet.footer += u'#';
+            xml.skipCurrentElement();
+        } else if (tableDone) {
+            continue;
+        } else if (name == u"table:table-column") {
+            for (int n = repeats(xml, QStringLiteral("table:number-columns-repeated")); n > 0;
+                 --n) {
+                columnStyles << attributes.value(QLatin1String("table:style-name")).toString();
+                columnDefaults
+                    << attributes.value(QLatin1String("table:default-cell-style-name")).toString();
+            }
+        } else if (name == u"table:table-row") {
+            const int n = repeats(xml, QStringLiteral("table:number-rows-repeated"));
+            QVector<RawCell> row;
+            while (xml.readNextStartElement()) {
+                const int cells = repeats(xml, QStringLiteral("table:number-columns-repeated"));
+                const QString cellStyle =
+                    xml.attributes().value(QLatin1String("table:style-name")).toString();
+                const QString text = cellText(xml);
+                for (int k = 0; k < cells; ++k)
+                    row.append({text, cellStyle});
+            }
+            for (int k = 0; k < n; ++k)
+                rows.append(row);
+        }
+    }
+    if (xml.hasError()) {
+        sheet.error = xml.errorString();
+        return sheet;
+    }
+
+    // Cells with neither text nor a style of their own are filler.
+    const auto filler = [](const RawCell &cell) {
+        return cell.text.isEmpty() && cell.style.isEmpty();
+    };
+    for (auto &row : rows)
+        while (!row.isEmpty() && filler(row.last()))
+            row.removeLast();
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    int columns = 0;
+    for (const auto &row : rows) {
+        columns = qMax(columns, int(row.size()));
+        QVector<OdsCell> out;
+        for (int c = 0; c < row.size(); ++c) {
+            const QString name = row[c].style.isEmpty() ? columnDefaults.value(c) : row[c].style;
+            const CellStyle cs = cellStyles.value(name);
+            out.append({row[c].text, textDataStyles.contains(cs.dataStyle), cs.colour, cs.font});
+        }
+        sheet.rows.append(out);
+    }
+    for (int c = 0; c < columns; ++c)
+        sheet.columnWidths.append(columnStyleWidths.value(columnStyles.value(c)));
+    return sheet;
 }
 
 bool libreOfficeAvailable()
@@ -170,8 +338,11 @@ bool convertWithLibreOffice(const QStringList &files, const QString &filter, con
     office.setProcessChannelMode(QProcess::MergedChannels);
     QStringList arguments{QStringLiteral("-env:UserInstallation=")
                               + QUrl::fromLocalFile(profile.path()).toString(),
-                          QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                          QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+                          QStringLiteral("--headless"),
+                          QStringLiteral("--norestore"),
+                          QStringLiteral("--convert-to"),
+                          filter,
+                          QStringLiteral("--outdir"),
                           outDir};
     office.start(QStringLiteral("soffice"), arguments + files);
     if (!office.waitForFinished(180000) || office.exitCode() != 0) {

@@ -7,6 +7,14 @@
 #include <QVariant>
 #include <QVector>
 
+#include <ostream>
+
+// Readable strings in test failures.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace exporttest {
 
 using Table = QVector<QStringList>;
@@ -25,6 +33,22 @@ Table parseCsv(const QByteArray &utf8);
 
 // The rows of the first table of an HTML file, read by QTextDocument.
 Table readHtmlTable(const QString &fileName);
+
+// What LibreOffice makes of a workbook, read from its flat ODF export (fods).
+struct OdsCell {
+    QString text;            // paragraphs joined by "\n"
+    bool textFormat = false; // the cell's number format is text ("@")
+    QString colour;          // font colour, "#0000ff"; empty when not set
+    QString font;            // font name; empty when not set
+};
+struct OdsSheet {
+    QString error;
+    QVector<QVector<OdsCell>> rows; // the first sheet, without trailing filler
+    QVector<double> columnWidths;   // inches, per column
+    QString footer;                 // the page number written as "#"
+    bool printsGrid = false;
+};
+OdsSheet readFods(const QString &fileName);
 
 // Converts files with LibreOffice (headless, its own profile) into outDir;
 // filter is a --convert-to argument. False with a message in error when

@@ -134,13 +134,13 @@ TEST(XlsWriter, CellsSetOutOfOrderKeepTheLastValue)
     const Sheet sheet = readXls(path);
     ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
     for (int r = 0; r < 100; ++r) {
-        const QVariant expected = r == 50 ? QVariant(QStringLiteral("改过"))
-                                          : QVariant(double(r == 7 ? 700 : r));
+        const QVariant expected =
+            r == 50 ? QVariant(QStringLiteral("改过")) : QVariant(double(r == 7 ? 700 : r));
         EXPECT_EQ(cellAt(sheet, r, r % 3), expected) << r;
     }
 }
 
-TEST(XlsWriter, UnwritablePathFailsAndKeepsTheOldFile)
+TEST(XlsWriter, UnwritablePathIsReported)
 {
     QTemporaryDir dir;
     XlsWriter book;
@@ -154,4 +154,58 @@ TEST(XlsWriter, UnwritablePathFailsAndKeepsTheOldFile)
     EXPECT_FALSE(book.save(dir.filePath(QStringLiteral("taken.xls")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("taken.xls"))).isDir());
+}
+
+TEST(XlsWriter, LibreOfficeReadsLongStringsAndTheLayout)
+{
+    if (!exporttest::libreOfficeAvailable())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    QTemporaryDir dir;
+    XlsWriter book;
+    const QStringList titles{QStringLiteral("快递单号"), QStringLiteral("收件人"),
+                             QStringLiteral("重量")};
+    for (int k = 0; k < titles.size(); ++k)
+        book.setText(0, k, titles[k], Style::Title);
+    book.setText(1, 0, QStringLiteral("0012345"), Style::Text);
+    book.setText(1, 1, QStringLiteral("张三 北京市朝阳区"));
+    book.setNumber(1, 2, 2.5);
+    book.setBlank(2, 0, Style::Text);
+    // Longer than a record: split over CONTINUE records, narrow and wide.
+    const QString narrow(9000, u'x'), wide(20000, u'长'), tooLong(40000, u'截');
+    book.setText(3, 0, narrow);
+    book.setText(3, 1, wide);
+    book.setText(3, 2, tooLong);
+    book.setColumnWidth(0, 20);
+    book.setColumnWidth(1, 6);
+    book.setPrintGridLines(true);
+    book.setFooter(QStringLiteral("&C第&P页"));
+    ASSERT_TRUE(book.save(dir.filePath(QStringLiteral("layout.xls"))));
+
+    QString error;
+    ASSERT_TRUE(exporttest::convertWithLibreOffice({dir.filePath(QStringLiteral("layout.xls"))},
+                                                   QStringLiteral("fods"), dir.path(), &error))
+        << error.toStdString();
+    const exporttest::OdsSheet sheet =
+        exporttest::readFods(dir.filePath(QStringLiteral("layout.fods")));
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    ASSERT_EQ(sheet.rows.size(), 4);
+    for (int k = 0; k < titles.size(); ++k) {
+        EXPECT_EQ(sheet.rows[0].value(k).text, titles[k]);
+        EXPECT_EQ(sheet.rows[0].value(k).colour, QStringLiteral("#0000ff"));
+        EXPECT_EQ(sheet.rows[0].value(k).font, QStringLiteral("宋体"));
+    }
+    EXPECT_EQ(sheet.rows[1].value(0).text, QStringLiteral("0012345"));
+    EXPECT_TRUE(sheet.rows[1].value(0).textFormat);
+    EXPECT_EQ(sheet.rows[1].value(1).text, QStringLiteral("张三 北京市朝阳区"));
+    EXPECT_FALSE(sheet.rows[1].value(1).textFormat);
+    EXPECT_EQ(sheet.rows[1].value(2).text, QStringLiteral("2.5"));
+    EXPECT_EQ(sheet.rows[2].value(0).text, QString());
+    EXPECT_TRUE(sheet.rows[2].value(0).textFormat) << "an empty cell keeps its text format";
+    EXPECT_EQ(sheet.rows[3].value(0).text, narrow);
+    EXPECT_EQ(sheet.rows[3].value(1).text, wide);
+    EXPECT_EQ(sheet.rows[3].value(2).text, tooLong.left(XlsWriter::MaxTextLength));
+    ASSERT_GE(sheet.columnWidths.size(), 2);
+    EXPECT_GT(sheet.columnWidths[0], 3 * sheet.columnWidths[1]);
+    EXPECT_TRUE(sheet.printsGrid);
+    EXPECT_EQ(sheet.footer, QStringLiteral("第#页"));
 }

@@ -146,8 +146,8 @@ bool writeCompoundFile(QIODevice &device, const QString &streamName, const QByte
         put32(difat, int((k / 127) * SectorSize + (k % 127) * 4), firstFat + i);
     }
     for (quint32 d = 0; d < difatSectors; ++d)
-        put32(difat, int(d * SectorSize + 127 * 4), d + 1 < difatSectors ? firstDifat + d + 1
-                                                                           : EndOfChain);
+        put32(difat, int(d * SectorSize + 127 * 4),
+              d + 1 < difatSectors ? firstDifat + d + 1 : EndOfChain);
 
     std::vector<quint32> miniFat;
     if (miniSectors) {
@@ -157,11 +157,12 @@ bool writeCompoundFile(QIODevice &device, const QString &streamName, const QByte
 
     const qint64 padding = qint64(dataSectors) * SectorSize - size;
     return device.write(header) == header.size() && device.write(stream) == stream.size()
-        && device.write(QByteArray(int(padding), char(0))) == padding
-        && device.write(tableBytes(miniFat, miniFatSectors)) == qint64(miniFatSectors) * SectorSize
-        && device.write(dir) == dir.size()
-        && device.write(tableBytes(fat, fatSectors)) == qint64(fatSectors) * SectorSize
-        && device.write(difat) == difat.size();
+           && device.write(QByteArray(int(padding), char(0))) == padding
+           && device.write(tableBytes(miniFat, miniFatSectors))
+                  == qint64(miniFatSectors) * SectorSize
+           && device.write(dir) == dir.size()
+           && device.write(tableBytes(fat, fatSectors)) == qint64(fatSectors) * SectorSize
+           && device.write(difat) == difat.size();
 }
 
 } // namespace xls

@@ -100,10 +100,11 @@ ExportResult exportXls(const QAbstractItemModel &model, const QVector<int> &colu
     if (columns.size() > xls::XlsWriter::MaxColumns)
         return tooManyColumns();
     xls::XlsWriter book;
+    const int rows = qMin(model.rowCount(), MaxXlsDataRows);
+    book.reserve((rows + 1) * int(columns.size()));
     QVector<int> widths = titleWidths(model, columns);
     for (int k = 0; k < columns.size(); ++k)
         book.setText(0, k, caption(model, columns[k]), xls::Style::Title);
-    const int rows = qMin(model.rowCount(), MaxXlsDataRows);
     for (int r = 0; r < rows; ++r) {
         for (int k = 0; k < columns.size(); ++k) {
             const Value value = cellValue(model, r, columns[k]);
@@ -280,8 +281,8 @@ QString cellText(const QAbstractItemModel &model, int row, int column)
     return cellValue(model, row, column).text;
 }
 
-ExportResult exportGrid(const QAbstractItemModel &model, const QVector<int> &columns,
-                        Format format, const QString &fileName)
+ExportResult exportGrid(const QAbstractItemModel &model, const QVector<int> &columns, Format format,
+                        const QString &fileName)
 {
     switch (format) {
     case Format::Xls:
@@ -309,9 +310,10 @@ ExportResult exportExcelWorkbook(const QAbstractItemModel &model, const QVector<
     if (columns.size() > xls::XlsWriter::MaxColumns)
         return tooManyColumns();
     xls::XlsWriter book;
+    const int rows = qMin(model.rowCount(), MaxXlsDataRows);
+    book.reserve((rows + 1) * int(columns.size()));
     for (int k = 0; k < columns.size(); ++k)
         book.setText(0, k, caption(model, columns[k]));
-    const int rows = qMin(model.rowCount(), MaxXlsDataRows);
     for (int r = 0; r < rows; ++r) {
         for (int k = 0; k < columns.size(); ++k) {
             const QString text = cellText(model, r, columns[k]);

@@ -32,8 +32,8 @@ QString cellText(const QAbstractItemModel &model, int row, int column);
 // (headerData(Qt::DisplayRole)), then every row of the model in its order.
 // An xls file is laid out as the program always showed it in Excel: a blue
 // 宋体 title row, grid lines printed, the page number in the footer.
-ExportResult exportGrid(const QAbstractItemModel &model, const QVector<int> &columns,
-                        Format format, const QString &fileName);
+ExportResult exportGrid(const QAbstractItemModel &model, const QVector<int> &columns, Format format,
+                        const QString &fileName);
 
 // The workbook of the "export to Excel" command: the title row, then each
 // value as a text-formatted ("@") cell, so that 0012345 stays as typed; an

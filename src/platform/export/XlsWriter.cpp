@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace xls {
 namespace {
@@ -20,7 +23,7 @@ constexpr quint16 TextFormat = 49;      // built-in number format "@"
 constexpr quint16 TitleFont = 5;        // font index 4 does not exist in BIFF
 constexpr quint16 BlueColour = 12;      // default palette: 0x0000FF
 constexpr quint16 AutoColour = 0x7FFF;
-constexpr quint16 FirstCellXf = 15;     // XFs 0-14 are the style XFs Excel expects
+constexpr quint16 FirstCellXf = 15; // XFs 0-14 are the style XFs Excel expects
 
 enum : quint16 {
     RecBof = 0x0809,
@@ -182,8 +185,8 @@ void xf(QByteArray &b, quint16 fontIndex, quint16 format, bool style, quint8 use
     u8(b, 0);
     u8(b, 0);
     u8(b, usedAttributes);
-    u32(b, 0); // no borders
-    u32(b, 0); // no fill
+    u32(b, 0);      // no borders
+    u32(b, 0);      // no fill
     u16(b, 0x20C0); // pattern colours: system window text and background
     endRecord(b, r);
 }
@@ -225,15 +228,42 @@ bool XlsWriter::setText(int row, int column, const QString &text, Style style)
     Cell cell{};
     cell.kind = Kind::Text;
     cell.style = style;
-    const auto found = stringIndex_.constFind(value);
-    if (found != stringIndex_.constEnd()) {
-        cell.sst = *found;
-    } else {
-        cell.sst = quint32(strings_.size());
-        stringIndex_.insert(value, cell.sst);
-        strings_.append(value);
-    }
+    cell.sst = intern(value);
     return place(row, column, cell);
+}
+
+quint32 XlsWriter::intern(const QString &text)
+{
+    // std::hash of a string view is several times faster than qHash here.
+    const quint32 hash = quint32(std::hash<std::u16string_view>()(std::u16string_view(
+        reinterpret_cast<const char16_t *>(text.constData()), size_t(text.size()))));
+    const size_t bytes = size_t(text.size()) * sizeof(QChar);
+    if ((size_t(strings_.size()) + 1) * 2 > slots_.size()) {
+        std::vector<Slot> grown(std::max<size_t>(1024, slots_.size() * 2), Slot{0, 0});
+        const size_t mask = grown.size() - 1;
+        for (const Slot &slot : slots_) {
+            if (!slot.string)
+                continue;
+            size_t i = slot.hash & mask;
+            while (grown[i].string)
+                i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+        slots_.swap(grown);
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    for (; slots_[i].string; i = (i + 1) & mask) {
+        if (slots_[i].hash != hash)
+            continue;
+        const QString &kept = strings_.at(slots_[i].string - 1);
+        if (kept.size() == text.size()
+            && std::memcmp(kept.constData(), text.constData(), bytes) == 0)
+            return slots_[i].string - 1;
+    }
+    strings_.append(text);
+    slots_[i] = Slot{hash, quint32(strings_.size())};
+    return quint32(strings_.size() - 1);
 }
 
 bool XlsWriter::setNumber(int row, int column, double value, Style style)
@@ -262,6 +292,11 @@ bool XlsWriter::setBlank(int row, int column, Style style)
     cell.kind = Kind::Blank;
     cell.style = style;
     return place(row, column, cell);
+}
+
+void XlsWriter::reserve(int cells)
+{
+    cells_.reserve(size_t(qMax(0, cells)));
 }
 
 void XlsWriter::setColumnWidth(int column, int characters)
@@ -312,9 +347,9 @@ int XlsWriter::writeGlobals(QByteArray &out, int labelCount) const
     xf(out, 0, 0, true, 0x00);
     for (int i = 1; i < 15; ++i)
         xf(out, 0, 0, true, 0xF4);
-    xf(out, 0, 0, false, 0x00);              // Style::General
-    xf(out, 0, TextFormat, false, 0xFC);     // Style::Text
-    xf(out, TitleFont, 0, false, 0xFC);      // Style::Title
+    xf(out, 0, 0, false, 0x00);          // Style::General
+    xf(out, 0, TextFormat, false, 0xFC); // Style::Text
+    xf(out, TitleFont, 0, false, 0xFC);  // Style::Title
 
     const int style = beginRecord(out, RecStyle);
     u16(out, 0x8000); // built-in style "Normal" on XF 0
@@ -423,13 +458,11 @@ void XlsWriter::writeSheet(QByteArray &out, const std::vector<Cell> &cells) cons
 
     put32(out, defColWidthSlot, quint32(out.size()));
     wordRecord(out, RecDefColWidth, 8);
-    QList<int> widthColumns = columnWidths_.keys();
-    std::sort(widthColumns.begin(), widthColumns.end());
-    for (int column : widthColumns) {
+    for (auto width = columnWidths_.cbegin(); width != columnWidths_.cend(); ++width) {
         const int r = beginRecord(out, RecColInfo);
-        u16(out, quint16(column));
-        u16(out, quint16(column));
-        u16(out, quint16(columnWidths_.value(column) * 256));
+        u16(out, quint16(width.key()));
+        u16(out, quint16(width.key()));
+        u16(out, quint16(width.value() * 256));
         u16(out, FirstCellXf);
         u16(out, 0x0002); // width set by the user: keep it
         u16(out, 0);
@@ -438,9 +471,9 @@ void XlsWriter::writeSheet(QByteArray &out, const std::vector<Cell> &cells) cons
 
     int firstColumn = 0, lastColumn = -1;
     if (!empty) {
-        const auto [low, high] = std::minmax_element(
-            cells.begin(), cells.end(),
-            [](const Cell &a, const Cell &b) { return a.column < b.column; });
+        const auto [low, high] =
+            std::minmax_element(cells.begin(), cells.end(),
+                                [](const Cell &a, const Cell &b) { return a.column < b.column; });
         firstColumn = low->column;
         lastColumn = high->column;
     }
@@ -550,8 +583,8 @@ QByteArray XlsWriter::workbookStream() const
     for (const QString &s : strings_)
         textBytes += 3 + s.size() * 2;
     QByteArray out;
-    out.reserve(4096 + textBytes + textBytes / MaxRecordData * 5
-                + qsizetype(cells.size()) * 18 + (qsizetype(cells.size()) / RowsPerBlock + 1) * 90);
+    out.reserve(4096 + textBytes + textBytes / MaxRecordData * 5 + qsizetype(cells.size()) * 18
+                + (qsizetype(cells.size()) / RowsPerBlock + 1) * 90);
 
     const int sheetPosition = writeGlobals(out, labels);
     put32(out, sheetPosition, quint32(out.size()));

@@ -3,7 +3,7 @@
 // written without Excel. Cells may be set in any order; a cell set twice keeps
 // its last value.
 #include <QByteArray>
-#include <QHash>
+#include <QMap>
 #include <QString>
 #include <QVector>
 
@@ -38,8 +38,9 @@ public:
     // Excel's footer codes apply: "&P" is the page number, "&C" centres.
     void setFooter(const QString &footer);
 
-    // The BIFF8 "Workbook" stream.
-    QByteArray workbookStream() const;
+    // Room for this many cells, so that a large sheet fills without regrowing.
+    void reserve(int cells);
+
     // Writes the compound file through QSaveFile: an existing file is replaced
     // only when the whole new file has been written.
     bool save(const QString &fileName, QString *error = nullptr) const;
@@ -59,6 +60,7 @@ private:
         quint32 key() const { return quint32(row) << 8 | column; }
     };
 
+    QByteArray workbookStream() const; // the BIFF8 "Workbook" stream
     static bool inSheet(int row, int column);
     bool place(int row, int column, Cell cell);
     std::vector<Cell> orderedCells() const;
@@ -69,9 +71,16 @@ private:
     QString sheetName_;
     std::vector<Cell> cells_;
     bool inOrder_ = true;
+    // The shared string table: each distinct text once, found again through
+    // an open-addressing index (a million cells make this the hot path).
+    struct Slot {
+        quint32 hash;   // the low bits of the text's hash
+        quint32 string; // index in strings_ plus 1; 0 for an empty slot
+    };
+    quint32 intern(const QString &text);
     QVector<QString> strings_;
-    QHash<QString, quint32> stringIndex_;
-    QHash<int, int> columnWidths_;
+    std::vector<Slot> slots_;
+    QMap<int, int> columnWidths_;
     bool printGridLines_ = false;
     QString footer_;
 };
