@@ -1,1 +1,0 @@
-// Keeps this library non-empty until its first unit lands.
