@@ -6,42 +6,137 @@
 #include "app/ProgramMain.h"
 #include "app/dbware.h"
 #include "app/login.h"
+#include "app/usergl.h"
+#include "app/zxbz.h"
 #include "core/AppConfig.h"
 #include "core/Convert.h"
 #include "core/SingleInstance.h"
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui/Shell.h"
 
+#include <QAction>
 #include <QDate>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTabBar>
 
 namespace app {
 
 namespace {
 TFormmain *g_main = nullptr;
-}
+
+// The tab bar of the page control: clicks, its own keys and the wheel are
+// the operator's.
+class PageTabBar : public QTabBar {
+public:
+    explicit PageTabBar(TPageControl *owner) : QTabBar(owner), m_owner(owner) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        m_owner->runAsOperator([&] { QTabBar::mousePressEvent(e); });
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        m_owner->runAsOperator([&] { QTabBar::mouseReleaseEvent(e); });
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        m_owner->runAsOperator([&] { QTabBar::keyPressEvent(e); });
+    }
+#if QT_CONFIG(wheelevent)
+    void wheelEvent(QWheelEvent *e) override
+    {
+        m_owner->runAsOperator([&] { QTabBar::wheelEvent(e); });
+    }
+#endif
+
+private:
+    TPageControl *m_owner;
+};
+} // namespace
 
 TFormmain *Formmain() { return g_main; }
+
+TPageControl::TPageControl(QWidget *parent) : QTabWidget(parent)
+{
+    setTabBar(new PageTabBar(this));
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        if (!m_byOperator)
+            return;
+        // Only the change itself: whatever the set-up does to the page is
+        // the program's.
+        m_byOperator = false;
+        emit changedByOperator();
+    });
+}
+
+void TPageControl::runAsOperator(const std::function<void()> &f)
+{
+    struct Restore {
+        bool &flag;
+        bool was;
+        ~Restore() { flag = was; }
+    } restore{m_byOperator, m_byOperator};
+    m_byOperator = true;
+    f();
+}
+
+void TPageControl::keyPressEvent(QKeyEvent *e)
+{
+    // Ctrl+Tab and Ctrl+Shift+Tab that a control on the pages left to us.
+    runAsOperator([&] { QTabWidget::keyPressEvent(e); });
+}
 
 TFormmain::TFormmain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFormmain)
 {
     g_main = this;
     ui->setupUi(this);
     setObjectName(QStringLiteral("Formmain"));
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+    setWindowState(Qt::WindowMaximized);
+    // Three panels of 160 pixels, the last reaching to the right edge.
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(this);
         m_panels[i]->setObjectName(QStringLiteral("sb1_panel%1").arg(i));
         m_panels[i]->setTextFormat(Qt::PlainText);
-        m_panels[i]->setMinimumWidth(160);
+        if (i < 2)
+            m_panels[i]->setFixedWidth(160);
+        else
+            m_panels[i]->setMinimumWidth(160);
         ui->sb1->addWidget(m_panels[i], i == 2 ? 1 : 0);
     }
     m_panels[0]->setAlignment(Qt::AlignCenter);
     m_panels[2]->setText(QStringLiteral("提示：为了加快操作员录入速度，直接回车光标自动往下移动,"
                                         "在下拉文本框中输入拼音助记符或名称回车！"));
+
+    ui::connectGuarded(ui->PageControl1, &TPageControl::changedByOperator, this,
+                       &TFormmain::PageControl1Change);
+    const std::pair<QAction *, void (TFormmain::*)()> commands[] = {
+        {ui->s_sfxmsz, &TFormmain::s_sfxmszClick},
+        {ui->N5, &TFormmain::N5Click},
+        {ui->s_ktgl, &TFormmain::s_ktglClick},
+        {ui->N2, &TFormmain::N2Click},
+        {ui->Excel1, &TFormmain::Excel1Click},
+        {ui->s_czygl, &TFormmain::s_czyglClick},
+        {ui->s_csh, &TFormmain::s_cshClick},
+        {ui->N9, &TFormmain::N9Click},
+        {ui->N4, &TFormmain::N4Click},
+        {ui->N19, &TFormmain::N19Click},
+        {ui->ifmessageboxhandlembiconquestionormbyesnoidyesthen1,
+         &TFormmain::ifmessageboxhandlembiconquestionormbyesnoidyesthen1Click},
+    };
+    for (const auto &[action, handler] : commands)
+        ui::connectGuarded(action, &QAction::triggered, this, handler);
+    // F1 anywhere in the program's windows.
+    addAction(ui->N9);
     FormCreate();
 }
 
@@ -138,6 +233,7 @@ void TFormmain::FormShow()
         hooks.enterGeneralPage();
 }
 
+// Runs only when the operator changed the page through the page control.
 void TFormmain::PageControl1Change()
 {
     LoadLookupData();
@@ -150,5 +246,44 @@ void TFormmain::PageControl1Change()
     else if (page == ui->tabsz && hooks.enterSettingsPage)
         hooks.enterSettingsPage();
 }
+
+// The two page commands only bring their page to the front.
+void TFormmain::s_ktglClick() { ui->PageControl1->setCurrentWidget(ui->Tabst); }
+
+void TFormmain::N2Click() { ui->PageControl1->setCurrentWidget(ui->Tabcx); }
+
+void TFormmain::s_sfxmszClick()
+{
+    if (hooks.openSenderBook)
+        hooks.openSenderBook();
+}
+
+void TFormmain::Excel1Click()
+{
+    if (hooks.exportGrid)
+        hooks.exportGrid();
+}
+
+void TFormmain::N5Click()
+{
+    TFormusergl users(this);
+    ui::execDialog(&users);
+}
+
+void TFormmain::N9Click()
+{
+    // A missing file or no viewer gives no message of ours.
+    ui::openWithShell(helpFilePath());
+}
+
+void TFormmain::N4Click()
+{
+    TFormzxbz support(this);
+    ui::execDialog(&support);
+}
+
+void TFormmain::N19Click() { ui::showMessage(QStringLiteral("您已经是最新版了！")); }
+
+void TFormmain::ifmessageboxhandlembiconquestionormbyesnoidyesthen1Click() { close(); }
 
 } // namespace app

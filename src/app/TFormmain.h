@@ -4,12 +4,13 @@
 // The pages' contents are installed by the entry and print parts through
 // the hooks below.
 #include <QMainWindow>
+#include <QTabWidget>
 
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
-class QTabWidget;
 
 namespace Ui {
 class TFormmain;
@@ -20,6 +21,28 @@ class SingleInstance;
 }
 
 namespace app {
+
+// The main window's page control. It tells a change of page made by the
+// operator (a click on a tab, the tab bar's keys, Ctrl+Tab / Ctrl+Shift+Tab
+// from the pages) from one made by the program, which sets nothing up.
+class TPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TPageControl(QWidget *parent = nullptr);
+
+    // Runs f as the operator's input: a page change during it is theirs.
+    void runAsOperator(const std::function<void()> &f);
+
+signals:
+    // After the operator has changed the page.
+    void changedByOperator();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    bool m_byOperator = false;
+};
 
 class TFormmain : public QMainWindow {
     Q_OBJECT

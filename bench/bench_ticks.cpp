@@ -1,0 +1,196 @@
+// Ticking every waybill a query finds among 100,000 (the query page's
+// "查询": statement, ticks, reopen), the select-all box over the same list,
+// and beside them one bare UPDATE of the same rows through sqlite3, in the
+// same run. The program runs with the query page shown, its grid attached.
+#include "support/Hooks.h"
+#include "support/ProgramFolder.h"
+#include "support/TestApp.h"
+
+#include "app/ProgramMain.h"
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "core/Convert.h"
+#include "entry/QueryPage.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kWaybills = 100000;
+constexpr int kDays = 730;
+
+struct Setup {
+    testsupport::MsgRecorder msgs;
+    testsupport::RunningProgram run;
+    entry::QueryPage *page = nullptr;
+    QString dbPath;
+
+    Setup()
+    {
+        app::TFormmain *main = run.program().mainWindow();
+        if (!entry::QueryPage::of(*main))
+            entry::installQueryPage(*main);
+        page = entry::QueryPage::of(*main);
+        dbPath = run.folder().databasePath();
+        app::Tdbhouse *d = app::dbhouse();
+        d->adoacccon.execScript("BEGIN");
+        db::Query &q = d->qins;
+        app::setSql(q, {"insert into tb_ddb(hbxh,tbyhm,sfrxm,sfrdwmc,sfrdz,sfsf,sfsq,sfdq,sjh,dhhm,"
+                        "mcdp,kddh,ddh,fhnr,gmsl,weight,strkdfy,kdmc,sfdy,sfxz,dysj,sjcjrq,qtsm) "
+                        "values(:h,:n,:n,:c,:a,'广东省','深圳市','南山区',:m,:t,'本店',:k,:o,'衣服',1,"
+                        "'1.5','12','',0,0,'',:d,'')"});
+        for (int i = 1; i <= kWaybills; ++i) {
+            q.paramByName("h") = i;
+            q.paramByName("n") = QStringLiteral("收件人%1").arg(i);
+            q.paramByName("c") = QStringLiteral("某某公司%1").arg(i % 97);
+            q.paramByName("a") = QStringLiteral("广东省深圳市南山区科技园%1号").arg(i);
+            q.paramByName("m") = QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'));
+            q.paramByName("t") = QStringLiteral("0755-%1").arg(i, 8, 10, QLatin1Char('0'));
+            q.paramByName("k") = QStringLiteral("KD%1").arg(i, 10, 10, QLatin1Char('0'));
+            q.paramByName("o") = QStringLiteral("DD%1").arg(i);
+            q.paramByName("d") = QDate::currentDate().addDays(-(i % kDays));
+            q.execSQL();
+        }
+        d->adoacccon.execScript("COMMIT");
+        main->PageControl1()->setCurrentWidget(main->Tabcx());
+        // Criteria that find every waybill.
+        field("edit66")->setText(core::dateToStr(QDate::currentDate().addDays(-kDays)));
+        field("edit67")->setText(core::dateToStr(QDate::currentDate()));
+    }
+
+    QLineEdit *field(const char *name) const
+    {
+        return page->findChild<QLineEdit *>(QLatin1String(name));
+    }
+
+    void untickAll() { app::dbhouse()->adoacccon.execScript("update tb_ddb set sfxz=0"); }
+};
+
+Setup &setup()
+{
+    static int argc = 1;
+    static char name[] = "bench_ticks";
+    static char *argv[] = {name, nullptr};
+    static testsupport::TestApp *app = [] {
+        testsupport::prepareEnvironment();
+        return new testsupport::TestApp(argc, argv);
+    }();
+    Q_UNUSED(app);
+    static Setup s;
+    return s;
+}
+
+void check(benchmark::State &state, bool ok, const char *what)
+{
+    if (!ok)
+        state.SkipWithError(what);
+}
+
+void QueryTicksAllFound(benchmark::State &state)
+{
+    Setup &s = setup();
+    auto *button = s.page->findChild<QPushButton *>(QStringLiteral("spSkinButton14"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.untickAll();
+        state.ResumeTiming();
+        button->click();
+    }
+    check(state, app::dbhouse()->qalldd.recordCount() == kWaybills, "not all found");
+    state.counters["rows"] = app::dbhouse()->qalldd.recordCount();
+}
+
+void SelectAllBox(benchmark::State &state)
+{
+    Setup &s = setup();
+    auto *box = s.page->findChild<QCheckBox *>(QStringLiteral("cbb1"));
+    if (app::dbhouse()->qalldd.recordCount() != kWaybills)
+        s.page->findChild<QPushButton *>(QStringLiteral("spSkinButton14"))->click();
+    for (auto _ : state)
+        box->click(); // unticks and ticks in turn
+    state.counters["rows"] = app::dbhouse()->qalldd.recordCount();
+}
+
+// The same rows ticked by one statement, no list kept.
+void BareUpdate(benchmark::State &state)
+{
+    Setup &s = setup();
+    sqlite3 *db = app::dbhouse()->adoacccon.handle();
+    const QByteArray from = core::dbDateText(QDate::currentDate().addDays(-kDays)).toUtf8();
+    const QByteArray to = core::dbDateText(QDate::currentDate()).toUtf8();
+    int changed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.untickAll();
+        state.ResumeTiming();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "update tb_ddb set sfxz=1 where sfrxm like '%' and sjcjrq>= ?1 "
+                           "and sjcjrq<= ?2",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, from.constData(), from.size(), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, to.constData(), to.size(), SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        changed = sqlite3_changes(db);
+    }
+    check(state, changed == kWaybills, "not all updated");
+    state.counters["rows"] = changed;
+}
+
+BENCHMARK(QueryTicksAllFound)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SelectAllBox)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BareUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ExpPerRowNoTxn(benchmark::State &state)
+{
+    Setup &s = setup();
+    db::Query &l = app::dbhouse()->qalldd;
+    const int c = l.fieldIndex("sfxz");
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.untickAll();
+        state.ResumeTiming();
+        for (int p = 0; p < l.recordCount(); ++p)
+            l.setValue(p, c, true);
+    }
+}
+void ExpChunkedIn(benchmark::State &state)
+{
+    Setup &s = setup();
+    db::Query &l = app::dbhouse()->qalldd;
+    const int k = l.fieldIndex("iid");
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.untickAll();
+        state.ResumeTiming();
+        app::dbhouse()->adoacccon.execScript("SAVEPOINT t");
+        const int n = l.recordCount();
+        for (int from = 0; from < n; from += 500) {
+            QStringList keys;
+            for (int p = from; p < std::min(n, from + 500); ++p)
+                keys << QString::number(l.value(p, k).toLongLong());
+            app::dbhouse()->adoacccon.execScript("update tb_ddb set sfxz=1 where iid in (" + keys.join(',') + ")");
+        }
+        app::dbhouse()->adoacccon.execScript("RELEASE t");
+    }
+}
+void ExpReopen(benchmark::State &state)
+{
+    setup();
+    for (auto _ : state)
+        app::dbhouse()->qalldd.reopen();
+}
+BENCHMARK(ExpPerRowNoTxn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ExpChunkedIn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExpReopen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

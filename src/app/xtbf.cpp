@@ -1,0 +1,353 @@
+#include "app/xtbf.h"
+
+#include "ui_TFormxtbf.h"
+
+#include "app/dbware.h"
+#include "app/qdlj.h"
+#include "core/AppConfig.h"
+#include "ui/Dialogs.h"
+#include "ui/Errors.h"
+#include "ui/MsgBox.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <QThread>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+const QString kBackupName = QStringLiteral("wgmry.mdb");
+
+void processPending() { QCoreApplication::processEvents(); }
+
+// Makes a finished rename survive a power cut.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void reopenConnectionAndList()
+{
+    if (!state().BackupFromMainMenu)
+        return;
+    dbhouse()->adoacccon.open();
+    ReopenWaybillList();
+}
+
+bool g_backupRunning = false;
+
+} // namespace
+
+void ReopenWaybillList()
+{
+    db::Query &list = dbhouse()->qalldd;
+    list.close();
+    if (list.sql().count() > 0)
+        list.open();
+}
+
+std::function<void()> &backupBeforeReplaceHook()
+{
+    static std::function<void()> h;
+    return h;
+}
+
+bool IsFileLocked(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!locked) {
+        // Database engines hold record locks, which flock does not see.
+        // An open-file-description lock conflicts with them, also with
+        // those of this process, and goes away with this descriptor alone.
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+        locked = ::fcntl(fd, F_OFD_SETLK, &fl) != 0;
+#else
+        locked = ::fcntl(fd, F_SETLK, &fl) != 0;
+#endif
+    }
+    ::close(fd);
+    return locked;
+}
+
+bool CopyFileSafely(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    QSaveFile out(to);
+    auto failed = [&](const QString &why) {
+        out.cancelWriting();
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(in.errorString());
+    // QSaveFile writes a temporary file beside the target, syncs it and
+    // renames it over the target on commit.
+    if (!out.open(QIODevice::WriteOnly))
+        return failed(out.errorString());
+    // The copy is as private as the database.
+    out.setPermissions(in.permissions());
+    QByteArray buf(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0)
+            return failed(in.errorString());
+        if (n == 0)
+            break;
+        if (out.write(buf.constData(), n) != n)
+            return failed(out.errorString());
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+QString BackupFileIn(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + kBackupName
+                                              : folder + QLatin1Char('/') + kBackupName;
+}
+
+bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString &backupFolder,
+                    QWidget *parent)
+{
+    const QString datDir = QFileInfo(dbPath).absolutePath();
+    const QString compacted = datDir + QStringLiteral("/tmpDB.mdb");
+    QFile::remove(compacted);
+    processPending();
+    try {
+        {
+            db::Connection source;
+            source.setDatabase(dbPath, key);
+            source.open();
+            source.exportTo(compacted);
+        }
+        processPending();
+        // The database is replaced only by a file that opens with the key
+        // and passes the engine's own check.
+        QString why;
+        if (!db::Connection::checkFile(compacted, key, &why))
+            throw db::DbError(QStringLiteral("compacted file: ") + why);
+        QFile::setPermissions(compacted, QFile::permissions(dbPath));
+        if (auto &hook = backupBeforeReplaceHook())
+            hook();
+        // One atomic step: the database is the old file until the new one
+        // stands under its name.
+        if (std::rename(QFile::encodeName(compacted).constData(),
+                        QFile::encodeName(dbPath).constData())
+            != 0)
+            throw db::DbError(QStringLiteral("cannot replace the database"));
+        syncFolder(datDir);
+    } catch (const std::exception &) {
+        QFile::remove(compacted);
+        ui::showMessage(QStringLiteral("数据库备份失败"), parent);
+        return false;
+    }
+    processPending();
+    if (!CopyFileSafely(dbPath, BackupFileIn(backupFolder))) {
+        ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
+        return false;
+    }
+    processPending();
+    return true;
+}
+
+namespace {
+
+// Steps 2 to 8 of the backup, with the connection closed.
+bool backupSteps(const QString &backupFolder, QWidget *parent)
+{
+    const QString dir = core::programDir();
+    const QString dbPath = core::databasePath();
+    QDir().mkpath(dir + QStringLiteral("backup"));
+    QDir().mkpath(dir + QStringLiteral("tmp"));
+    if (QFileInfo::exists(dbPath)) {
+        if (IsFileLocked(dbPath)) {
+            ui::showMessage(QStringLiteral("其他程序可能正在使用文件 ") + dbPath
+                                + QStringLiteral("，请关闭后再执行！"),
+                            parent);
+            return false;
+        }
+        if (!CopyFileSafely(dbPath, dir + QStringLiteral("tmp/") + kBackupName)) {
+            ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
+            return false;
+        }
+        processPending();
+        if (!CompactAndCopy(dbPath, core::databaseKey(), backupFolder, parent))
+            return false;
+    }
+    // Reaches the database through the data module's connection, which
+    // opens itself again; a missing database fails here.
+    db::Query &qup = dbhouse()->qup;
+    setSql(qup, {QStringLiteral("update tb_rqb set rq= :rq ")});
+    qup.paramByName(QStringLiteral("rq")) = QDate::currentDate();
+    qup.execSQL();
+    ui::showMessage(QStringLiteral("备份成功！"), parent);
+    return true;
+}
+
+} // namespace
+
+bool RunBackup(const QString &backupFolder, QWidget *parent)
+{
+    // The steps let events through: a second start would work on the
+    // files of the running one.
+    if (g_backupRunning)
+        return false;
+    g_backupRunning = true;
+    struct Running {
+        ~Running() { g_backupRunning = false; }
+    } running;
+
+    Tdbhouse *d = dbhouse();
+    d->adoacccon.close();
+    for (db::Query *q : {&d->qalldd, &d->qcpxx, &d->qy})
+        q->close();
+    processPending();
+    QThread::msleep(300);
+
+    bool ok = false;
+    try {
+        ok = backupSteps(backupFolder, parent);
+    } catch (...) {
+        // The step's own error is the one to show.
+        try {
+            reopenConnectionAndList();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    reopenConnectionAndList();
+    return ok;
+}
+
+namespace {
+
+class FocusFollower : public QObject {
+public:
+    FocusFollower(QLineEdit *edit, QWidget *button) : QObject(edit), m_button(button)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusIn) {
+            m_button->setVisible(true);
+        } else if (e->type() == QEvent::FocusOut) {
+            // Losing the window's activation is no exit from the field;
+            // during the focus-out the focus already names the new holder.
+            const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+            if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason
+                && QApplication::focusWidget() != m_button)
+                m_button->setVisible(false);
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QWidget *m_button;
+};
+
+} // namespace
+
+void ShowButtonWhileFocused(QLineEdit *edit, QWidget *button) { new FocusFollower(edit, button); }
+
+// ---- The window -------------------------------------------------------------
+
+TFormxtbf::TFormxtbf(QWidget *owner) : QDialog(owner), ui(new Ui::TFormxtbf)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Formxtbf"));
+    // A dialog frame without system menu or close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui->Edit1->setEnabled(false);
+    ui->BitBtn4->setVisible(false);
+    ui->BitBtn4->setEnabled(false);
+    ShowButtonWhileFocused(ui->Edit1, ui->BitBtn4);
+    ui::connectGuarded(ui->RadioButton1, &QRadioButton::clicked, this,
+                       &TFormxtbf::RadioButton1Click);
+    ui::connectGuarded(ui->RadioButton2, &QRadioButton::clicked, this,
+                       &TFormxtbf::RadioButton2Click);
+    ui::connectGuarded(ui->BitBtn4, &QPushButton::clicked, this, &TFormxtbf::BitBtn4Click);
+    ui::connectGuarded(ui->spSkinButton12, &QPushButton::clicked, this,
+                       &TFormxtbf::spSkinButton12Click);
+    ui::connectGuarded(ui->spSkinButton1, &QPushButton::clicked, this,
+                       &TFormxtbf::spSkinButton1Click);
+}
+
+TFormxtbf::~TFormxtbf() = default;
+
+QString TFormxtbf::defaultFolder() const { return core::programDir() + QStringLiteral("backup"); }
+
+void TFormxtbf::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        ui::runGuarded([this] { FormShow(); });
+}
+
+void TFormxtbf::FormShow() { ui->Edit1->setText(defaultFolder()); }
+
+void TFormxtbf::RadioButton1Click()
+{
+    ui->Edit1->setText(defaultFolder());
+    ui->Edit1->setEnabled(false);
+    ui->BitBtn4->setVisible(false);
+    ui->BitBtn4->setEnabled(false);
+}
+
+void TFormxtbf::RadioButton2Click()
+{
+    ui->Edit1->setEnabled(true);
+    ui->BitBtn4->setVisible(true);
+    ui->BitBtn4->setEnabled(true);
+    ui->Edit1->setFocus();
+}
+
+void TFormxtbf::BitBtn4Click()
+{
+    std::unique_ptr<Tqdljfm> chooser(new Tqdljfm(ui->Edit1, this));
+    ui::execDialog(chooser.get());
+}
+
+void TFormxtbf::spSkinButton12Click()
+{
+    const QString folder = ui->RadioButton1->isChecked() ? defaultFolder() : ui->Edit1->text();
+    if (RunBackup(folder, this))
+        accept();
+}
+
+void TFormxtbf::spSkinButton1Click() { reject(); }
+
+} // namespace app

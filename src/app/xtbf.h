@@ -1,0 +1,74 @@
+#pragma once
+// The backup window: copies the database away, compacts it in place and
+// puts a copy of the compacted file into a backup folder.
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+
+namespace Ui {
+class TFormxtbf;
+}
+
+namespace app {
+
+// True when the file exists and cannot be opened for reading and writing
+// or another holder has it locked (flock or record locks).
+bool IsFileLocked(const QString &path);
+
+// Copies a file through a temporary file in the target's folder that is
+// renamed over the target, so no half copy ever stands under its name.
+bool CopyFileSafely(const QString &from, const QString &to, QString *error = nullptr);
+
+// The backup file inside a folder; a root folder keeps its single '/'.
+QString BackupFileIn(const QString &folder);
+
+// Compacts the database into dat/tmpDB.mdb, checks the result, puts it in
+// place of the database and copies it into the backup folder. Shows its
+// own failure message and returns false on failure.
+bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString &backupFolder,
+                    QWidget *parent);
+
+// The whole backup in its order, into the given folder; shows its messages
+// and reopens the connection and the list at the end. True on success;
+// false on failure and when a backup is running already.
+bool RunBackup(const QString &backupFolder, QWidget *parent);
+
+// Closes the waybill list and runs its last statement again; before the
+// first list it has none and stays closed.
+void ReopenWaybillList();
+
+// Shows button while edit has the focus and hides it when the focus moves
+// on to anything but the button (the "..." and ">>>" buttons beside a field).
+void ShowButtonWhileFocused(QLineEdit *edit, QWidget *button);
+
+// Lets tests break in between compaction and replacement; an error thrown
+// there counts as a failure of the replacement.
+std::function<void()> &backupBeforeReplaceHook();
+
+class TFormxtbf : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormxtbf(QWidget *owner = nullptr);
+    ~TFormxtbf() override;
+
+    void FormShow();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void BitBtn4Click();       // "...": the folder chooser
+    void spSkinButton12Click(); // "备份"
+    void spSkinButton1Click();  // "返回"
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QString defaultFolder() const;
+
+    std::unique_ptr<Ui::TFormxtbf> ui;
+};
+
+} // namespace app

@@ -1,0 +1,111 @@
+#include "controls/FormWait.h"
+
+#include "ui_TFrmWait.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+constexpr int SpinnerDots = 8;
+TFrmWait *g_wait = nullptr;
+
+void deleteWaitWindow()
+{
+    delete g_wait;
+    g_wait = nullptr;
+}
+} // namespace
+
+TWaitSpinner::TWaitSpinner(QWidget *parent) : QWidget(parent), m_timer(new QTimer(this))
+{
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % SpinnerDots;
+        update();
+    });
+}
+
+void TWaitSpinner::start()
+{
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void TWaitSpinner::stop() { m_timer->stop(); }
+
+bool TWaitSpinner::isRunning() const { return m_timer->isActive(); }
+
+void TWaitSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    const double side = std::min(width(), height());
+    const double radius = side * 0.35, dot = side * 0.09;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < SpinnerDots; ++i) {
+        // The leading dot darkest, the tail fading out.
+        const int age = (m_step - i + SpinnerDots) % SpinnerDots;
+        QColor c(0, 90, 170);
+        c.setAlphaF(1.0 - age / double(SpinnerDots));
+        p.setBrush(c);
+        const double a = 2 * M_PI * i / SpinnerDots;
+        p.drawEllipse(centre + QPointF(radius * std::cos(a), radius * std::sin(a)), dot, dot);
+    }
+}
+
+TFrmWait::TFrmWait(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmWait)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FrmWait"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(231, 58);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(19);
+    ui->Label1->setFont(f);
+    // Centred on the desktop.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+TFrmWait::~TFrmWait() = default;
+
+void TFrmWait::SetWaitText(const QString &text)
+{
+    if (ui->Label1->text() != text)
+        ui->Label1->setText(text);
+    if (text.isEmpty()) {
+        ui->ani1->stop();
+        hide();
+        return;
+    }
+    if (!isVisible())
+        show();
+    ui->ani1->start();
+    // The caller is busy and will not return to the event loop soon.
+    repaint();
+}
+
+QString TFrmWait::text() const { return ui->Label1->text(); }
+
+bool TFrmWait::animating() const { return ui->ani1->isRunning(); }
+
+void ShowWait(const QString &text)
+{
+    if (!g_wait) {
+        // Owned by the application: gone before the application object.
+        g_wait = new TFrmWait;
+        qAddPostRoutine(deleteWaitWindow);
+    }
+    g_wait->SetWaitText(text);
+}
+
+TFrmWait *FrmWait() { return g_wait; }

@@ -1,0 +1,206 @@
+#include "entry/ExportCommands.h"
+
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "controls/FormWait.h"
+#include "entry/mjxx.h"
+#include "export/GridExport.h"
+#include "ui/Dialogs.h"
+#include "ui/Errors.h"
+#include "ui/MsgBox.h"
+#include "ui/Shell.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace entry {
+
+namespace {
+
+struct FileType {
+    const char *description; // as the dialog lists it
+    const char *pattern;
+    const char *extension;
+    gridexport::Format format;
+};
+
+// In the order of the save dialog's filter.
+const FileType kFileTypes[] = {
+    {"EXCEL电子表格", "*.XLS", "xls", gridexport::Format::Xls},
+    {"HTML网页", "*.HTM", "htm", gridexport::Format::Htm},
+    {"文本文件", "*.TXT", "txt", gridexport::Format::Txt},
+    {"CSV", "*.CSV", "csv", gridexport::Format::Csv},
+    {"RTF富文本", "*.RTF", "rtf", gridexport::Format::Rtf},
+};
+
+QString filterEntry(const FileType &t)
+{
+    return QString::fromUtf8(t.description) + QStringLiteral(" (") + QLatin1String(t.pattern)
+        + QLatin1Char(')');
+}
+
+const QString kNoExcel =
+    QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！");
+
+// The model columns the grid shows, in the order shown.
+QVector<int> shownColumns(const QTableView &grid)
+{
+    const QHeaderView *header = grid.horizontalHeader();
+    QVector<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!grid.isColumnHidden(logical))
+            columns << logical;
+    }
+    return columns;
+}
+
+bool hasRows(const QTableView *grid)
+{
+    return grid && grid->model() && grid->model()->rowCount() > 0;
+}
+
+void reportWriteFailure(const QString &fileName, const QString &error)
+{
+    ui::showErrorBox(QStringLiteral("文件无法写入：") + QDir::toNativeSeparators(fileName)
+                     + QLatin1Char('\n') + error);
+}
+
+// The wait note shown from construction to destruction, also when an
+// error ends the command.
+struct WaitNote {
+    WaitNote() { ShowWait(QStringLiteral("请稍候")); }
+    ~WaitNote() { ShowWait(QString()); }
+    WaitNote(const WaitNote &) = delete;
+    WaitNote &operator=(const WaitNote &) = delete;
+};
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+QTableView *gridOn(QWidget *page, const char *name)
+{
+    return page ? page->findChild<QTableView *>(QLatin1String(name)) : nullptr;
+}
+
+// The menu item: the grid of the page in front.
+void exportShownGrid(app::TFormmain &main)
+{
+    QWidget *page = main.PageControl1()->currentWidget();
+    if (page && page == main.Tabst())
+        ExportGridToFile(gridOn(page, "DBGridEh1"), true);
+    else if (page && page == main.Tabcx())
+        ExportGridToFile(gridOn(page, "DBGridEh3"), true);
+}
+
+// The query page's "导出EXCEL".
+void spSkinButton21Click(app::TFormmain &main)
+{
+    const db::Query &list = app::dbhouse()->qalldd;
+    if (!list.isOpen() || list.isEmpty())
+        return;
+    ExportGridToExcel(gridOn(main.Tabcx(), "DBGridEh3"));
+}
+
+} // namespace
+
+QString AppendExportExtension(const QString &fileName, const QString &extension)
+{
+    if (fileName.right(3).toUpper() != extension.toUpper())
+        return fileName + QLatin1Char('.') + extension;
+    return fileName;
+}
+
+void ExportGridToFile(QTableView *grid, bool openFlag)
+{
+    if (!hasRows(grid))
+        return;
+    QStringList entries;
+    for (const FileType &t : kFileTypes)
+        entries << filterEntry(t);
+    QString chosen = entries.first();
+    QString fileName = ui::getSaveFileName(grid->window(), QString(), QString(),
+                                           QStringLiteral("文件1"), entries.join(QLatin1String(";;")),
+                                           &chosen);
+    if (fileName.isEmpty())
+        return;
+    const int index = int(entries.indexOf(chosen));
+    if (index < 0)
+        return;
+    const FileType &type = kFileTypes[index];
+    fileName = AppendExportExtension(fileName, QLatin1String(type.extension));
+    gridexport::ExportResult written;
+    bool opened = true;
+    {
+        WaitNote wait;
+        written = gridexport::exportGrid(*grid->model(), shownColumns(*grid), type.format, fileName);
+        // The title row's font and colour, the printed grid lines and the
+        // page-number footer are in the workbook itself.
+        if (written && type.format == gridexport::Format::Xls && openFlag)
+            opened = ui::openWithShell(fileName);
+    }
+    if (!written)
+        reportWriteFailure(fileName, written.error);
+    else if (!opened)
+        ui::showMessage(kNoExcel, grid->window());
+}
+
+bool ExportGridToExcel(QTableView *grid)
+{
+    if (!grid || !grid->model())
+        return false;
+    const QAbstractItemModel &model = *grid->model();
+    // Past the title row a sheet has room for MaxXlsDataRows rows.
+    if (model.rowCount() > gridexport::MaxXlsDataRows
+        && !ui::askYesNo(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"),
+                         grid->window()))
+        return false;
+    QString fileName = ui::getSaveFileName(grid->window(), QString(), QString(), QString(),
+                                           QStringLiteral("Excel文件(*.xls)"));
+    if (fileName.isEmpty())
+        return true;
+    // The question is about the file that will be written.
+    if (!fileName.endsWith(QLatin1String(".xls")))
+        fileName += QLatin1String(".xls");
+    if (QFileInfo::exists(fileName)
+        && !ui::askYesNo(QStringLiteral("该文件已经存在，要覆盖吗？"), grid->window()))
+        return false;
+    gridexport::ExportResult written;
+    {
+        WaitCursor cursor;
+        written = gridexport::exportExcelWorkbook(model, shownColumns(*grid), fileName);
+    }
+    if (!written) {
+        reportWriteFailure(fileName, written.error);
+        return false;
+    }
+    if (!ui::openWithShell(fileName)) {
+        ui::showMessage(kNoExcel, grid->window());
+        return false;
+    }
+    return true;
+}
+
+void installSenderBookAndExport(app::TFormmain &main)
+{
+    main.hooks.openSenderBook = [&main] { OpenSenderBook(&main); };
+    main.hooks.exportGrid = [&main] { exportShownGrid(main); };
+    // Attached once, however often the pages are installed.
+    static const char *const attached = "exportExcelAttached";
+    auto *button = main.findChild<QAbstractButton *>(QStringLiteral("spSkinButton21"));
+    if (button && !button->property(attached).toBool()) {
+        button->setProperty(attached, true);
+        ui::connectGuarded(button, &QAbstractButton::clicked, &main,
+                           [&main] { spSkinButton21Click(main); });
+    }
+}
+
+} // namespace entry

@@ -1,0 +1,37 @@
+#pragma once
+// The export of the waybill grids: to a file of one of five types (the menu
+// item "快递单导出到Excel") and to a text-formatted Excel workbook (the query
+// page's "导出EXCEL"), and the installation of the sender-book and export
+// commands into the main window.
+#include <QString>
+
+class QTableView;
+
+namespace app {
+class TFormmain;
+}
+
+namespace entry {
+
+// Appends "." and the extension unless the name's last three characters
+// already are the extension, compared without case: a -> a.xls, a.XLS and
+// axls stay, a.xlsx -> a.xlsx.xls.
+QString AppendExportExtension(const QString &fileName, const QString &extension);
+
+// Asks for a file and a type and writes the grid's shown columns and all
+// its rows; an xls file is then opened with the desktop's application when
+// openFlag is set. A grid without rows ends silently.
+void ExportGridToFile(QTableView *grid, bool openFlag);
+
+// Writes the grid's shown columns and rows (at most 65535) into an Excel 97
+// workbook of text cells and opens it with the desktop's application.
+// False when the export was given up (declined question, declined
+// overwrite, failed write, nothing to open the file with); true when it ran
+// to its end or the file dialog was cancelled.
+bool ExportGridToExcel(QTableView *grid);
+
+// Fills main.hooks.openSenderBook and main.hooks.exportGrid, and attaches
+// the query page's "导出EXCEL" (spSkinButton21) when that button exists.
+void installSenderBookAndExport(app::TFormmain &main);
+
+} // namespace entry

@@ -1,0 +1,98 @@
+#pragma once
+// The query page (快递单查询): nine criteria that give the waybill list a
+// statement of their own and tick every waybill found, the select-all box,
+// the criteria reset, the date buttons, and the grid DBGridEh3 that edits
+// the listed waybills in place.
+#include <QDate>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Tabcx;
+}
+
+namespace app {
+class TFormmain;
+}
+
+namespace db {
+class Query;
+}
+
+namespace grid {
+class DBGridEh;
+}
+
+namespace entry {
+
+// What a query looks for; an empty text adds no condition.
+struct WaybillCriteria {
+    QString name;      // sfrxm, by prefix (always a condition: "" matches any name)
+    QString phone;     // sjh or dhhm, exact
+    QString waybillNo; // kddh, exact
+    QString orderNo;   // ddh, exact
+    QString province;  // sfsf, exact
+    QString city;      // sfsq, exact
+    QString company;   // sfrdwmc, by prefix
+    QDate from;        // sjcjrq, both days included
+    QDate to;
+};
+
+// Gives the list the query's statement and parameters and opens it.
+void OpenWaybillQuery(db::Query &list, const WaybillCriteria &criteria);
+
+// Sets the tick (sfxz) of every waybill of the list to on, each written to
+// its tb_ddb row and to the list's own row, then makes the first row
+// current. The list keeps its rows and their order. An empty list is left
+// alone; a closed one is an error.
+void TickListedWaybills(db::Query &list, bool on);
+
+// The query command: lists the waybills of the criteria and ticks them all,
+// reopening the list on its first row. Returns false when none was found
+// (the list is then open and empty).
+bool QueryAndTick(db::Query &list, const WaybillCriteria &criteria);
+
+class QueryPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit QueryPage(QWidget *parent = nullptr);
+    ~QueryPage() override;
+
+    // The page inside a main window, once installed.
+    static QueryPage *of(const app::TFormmain &main);
+
+    Ui::Tabcx *form() const { return ui.get(); }
+    grid::DBGridEh *DBGridEh3() const { return m_grid; }
+
+    // The set-up when the operator enters the page by its tab.
+    void EnterPage();
+
+    // Handlers.
+    void spSkinButton14Click(); // 查询
+    void spSkinButton19Click(); // 重填查询条件
+    void cbb1Click();           // 全选/取消
+    void edit66Enter();
+    void edit66Exit();
+    void edit67Enter();
+    void edit67Exit();
+    void BitBtn8Click();
+    void BitBtn9Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setupGrid();
+    void resetDates();
+
+    std::unique_ptr<Ui::Tabcx> ui;
+    grid::DBGridEh *m_grid = nullptr;
+};
+
+// Creates the query page inside the main window's Tabcx (once) and sets the
+// frame's hook for entering it.
+void installQueryPage(app::TFormmain &main);
+
+} // namespace entry

@@ -1,0 +1,298 @@
+#include "entry/Waybills.h"
+
+#include "app/dbware.h"
+#include "controls/HzSpell.h"
+#include "core/Convert.h"
+#include "entry/Lookups.h"
+#include "grid/DBGridEh.h"
+
+#include <QColor>
+
+namespace entry {
+
+namespace {
+
+const QString kEmpty;
+const QString kNo = QStringLiteral("否");
+
+// Sets the named parameters of a statement in the order given.
+class Params {
+public:
+    explicit Params(db::Query &q) : m_q(q) {}
+    Params &operator()(const char *name, const QVariant &value)
+    {
+        m_q.paramByName(QLatin1String(name)) = value;
+        return *this;
+    }
+
+private:
+    db::Query &m_q;
+};
+
+db::Query &list() { return app::dbhouse()->qalldd; }
+
+bool listHasRows() { return list().isOpen() && !list().isEmpty(); }
+
+} // namespace
+
+QString WaybillFields::recipientAddress() const
+{
+    return recipientProvince + recipientCity + recipientDistrict + recipientStreet;
+}
+
+void InsertWaybill(const WaybillFields &f)
+{
+    db::Query &q = app::dbhouse()->qins;
+    app::setSql(
+        q,
+        {QStringLiteral("insert into tb_ddb(ddh,sfxz,qzbz,tbyhm,dysj,kdmc,sfrdz,sfsf,sfrxm,bz,mfbz,"
+                        "ys,cm,cpmc,cpxhgg,sfth,tcmc,sjh,dhhm,xsdj,ddzt,gmsl,hjje,cjrq,kdps,kdfy,"
+                        "zzk,kddh,sjcjrq,sfdy,mcdp,sffk,sffh,sfthth,sfhf,ssfl,sfck,cppy,sfsq,sfdq,"
+                        "kdcbfy,ywy,mjfkfs"),
+         QStringLiteral(" ,cpcbj,yzbm,qtsm,dcjrq,mjxz,hh,zrealje,sfgb,strkdfy,fhnr,weight,xjjs,"
+                        "xyjs,hbxh,sfrdwmc,csmc)"),
+         QStringLiteral(" values(:ddh,:sfxz,:qzbz,:tbyhm,:dysj,:kdmc,:sfrdz,:sfsf,:sfrxm,:bz,:mfbz,"
+                        ":ys,:cm,:cpmc,:cpxhgg,:sfth,:tcmc,:sjh,:dhhm,:xsdj,:ddzt,:gmsl,:hjje,:cjrq,"
+                        ":kdps,:kdfy,:zzk,:kddh,:sjcjrq,:sfdy,:mcdp,:sffk,:sffh,:sfthth,:sfhf,:ssfl,"
+                        ":sfck "),
+         QStringLiteral(",:cppy,:sfsq,:sfdq,:kdcbfy,:ywy,:mjfkfs,:cpcbj,:yzbm,:qtsm,:dcjrq,:mjxz,"
+                        ":hh,:zrealje,:sfgb,:strkdfy,:fhnr,:weight,:xjjs,:xyjs,:hbxh,:sfrdwmc,"
+                        ":csmc)")});
+    const QDate today = QDate::currentDate();
+    Params p(q);
+    p("ddh", f.orderNo)("sfxz", false)("qzbz", kEmpty)("tbyhm", f.recipient)
+        ("dysj", kEmpty)("kdmc", kEmpty)("sfrdz", f.recipientAddress())
+        ("sfsf", f.recipientProvince)("sfrxm", f.recipient)("bz", kEmpty)("mfbz", kEmpty)
+        ("ys", kEmpty)("cm", kEmpty)("cpmc", kEmpty)("cpxhgg", kEmpty)("sfth", false)
+        ("tcmc", kEmpty)("sjh", f.recipientMobile)("dhhm", f.recipientPhone)("xsdj", 0.0)
+        ("ddzt", kEmpty)("gmsl", core::strToFloat(f.quantity))("hjje", 0.0)("cjrq", today)
+        ("kdps", kEmpty)("kdfy", 0.0)("zzk", 0.0)("kddh", core::trimBlanks(f.waybillNo))
+        ("sjcjrq", today)("sfdy", false)("mcdp", f.sender)("sffk", kNo)("sffh", kNo)
+        ("sfthth", kNo)("sfhf", kNo)("ssfl", kEmpty)("sfck", kNo)("cppy", kEmpty)
+        ("sfsq", f.recipientCity)("sfdq", f.recipientDistrict)("kdcbfy", 0.0)("ywy", kEmpty)
+        ("mjfkfs", kEmpty)("cpcbj", 0.0)("yzbm", f.recipientPostcode)("qtsm", f.recipientRemark)
+        ("dcjrq", today)("mjxz", kEmpty)("hh", kEmpty)("zrealje", 0.0)("sfgb", kNo)
+        ("strkdfy", f.fee)("fhnr", f.contents)("weight", f.weight)("xjjs", kEmpty)
+        ("xyjs", kEmpty)("hbxh", app::NextWaybillSerial())("sfrdwmc", f.recipientCompany)
+        ("csmc", f.destination);
+    q.execSQL();
+}
+
+bool UpdateWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered)
+{
+    db::Query &q = app::dbhouse()->qup;
+    app::setSql(
+        q,
+        {QStringLiteral("update tb_ddb set ddh= :ddh,cjrq= :cjrq,kdmc= :kdmc,kddh= :kddh,"
+                        "sfrxm= :sfrxm,tbyhm= :tbyhm,sjh= :sjh,dhhm= :dhhm,"),
+         QStringLiteral(" sfrdz= :sfrdz,sfsf= :sfsf,sfsq= :sfsq,sfdq= :sfdq,sjcjrq= :sjcjrq,"
+                        "dysj= :dysj,ddysj= :ddysj,bz= :bz,mfbz= :mfbz,"),
+         QStringLiteral(" cpmc= :cpmc,zzk= :zzk,hjje= :hjje,ys= :ys,cm= :cm,xsdj= :xsdj,"
+                        "gmsl= :gmsl,ddzt= :ddzt,mjfkfs= :mjfkfs,mcdp= :mcdp,"),
+         QStringLiteral(" cpcbj= :cpcbj,yzbm= :yzbm,qtsm= :qtsm,cpxhgg= :cpxhgg,ywy=:ywy,"
+                        "fhnr= :fhnr,weight= :weight,xjjs= :xjjs,xyjs= :xyjs,strkdfy= :strkdfy,"
+                        "csmc= :csmc where iid= :iid ")});
+    const QDateTime now = QDateTime::currentDateTime();
+    // The order date is a date column: bound as a date, not as its text.
+    Params p(q);
+    p("ddh", f.orderNo)("cjrq", now.date())("kdmc", kEmpty)("kddh", f.waybillNo)
+        ("sfrxm", f.recipient)("tbyhm", f.recipient)("sjh", f.recipientMobile)
+        ("dhhm", f.recipientPhone)("sfrdz", f.recipientAddress())("sfsf", f.recipientProvince)
+        ("sfsq", f.recipientCity)("sfdq", f.recipientDistrict)("sjcjrq", entered)
+        ("dysj", core::dateToStr(now.date()) + QLatin1Char(' ') + core::timeToStr(now.time()))
+        ("ddysj", now.date())("bz", kEmpty)("mfbz", kEmpty)("cpmc", kEmpty)("zzk", 0.0)
+        ("hjje", 0.0)("ys", kEmpty)("cm", kEmpty)("xsdj", 0.0)
+        ("gmsl", core::strToFloat(f.quantity))("ddzt", kEmpty)("mjfkfs", kEmpty)
+        ("mcdp", f.sender)("cpcbj", 0.0)("yzbm", f.recipientPostcode)("qtsm", f.recipientRemark)
+        ("cpxhgg", kEmpty)("ywy", kEmpty)("fhnr", f.contents)("weight", f.weight)
+        ("xjjs", kEmpty)("xyjs", kEmpty)("strkdfy", f.fee)("csmc", f.destination)("iid", iid);
+    q.execSQL();
+    return q.rowsAffected() > 0;
+}
+
+void DeleteWaybill(qint64 iid)
+{
+    db::Query &q = app::dbhouse()->qdel;
+    app::setSql(q, {QStringLiteral("delete from tb_ddb where iid= :iid ")});
+    q.paramByName(QStringLiteral("iid")).setAsInteger(iid);
+    q.execSQL();
+}
+
+void UpsertAddressBook(AddressBook book, const WaybillFields &f)
+{
+    app::Tdbhouse *d = app::dbhouse();
+    const bool sender = book == AddressBook::Sender;
+    const QString &name = sender ? f.sender : f.recipient;
+    db::Query &count = d->qcx;
+    app::setSql(count, {sender ? QStringLiteral("select count(*) as expr1001 from tb_fhrxxb "
+                                                "where tbyhm= :tbyhm ")
+                               : QStringLiteral("select count(*) as expr1001 from tb_shrxxb "
+                                                "where tbyhm= :tbyhm ")});
+    count.paramByName(QStringLiteral("tbyhm")).setAsString(name);
+    count.open();
+    const bool known = count.fieldByName(QStringLiteral("expr1001")).asInteger() != 0;
+
+    db::Query &q = d->qins;
+    if (sender && known) {
+        app::setSql(q, {QStringLiteral(
+                           "update tb_fhrxxb set jjr= :jjr,jjrdz= :jjrdz,dh= :dh,sjhm= :sjhm,"
+                           "yzbm= :yzbm,dwmc= :dwmc,strwz= :strwz,bzsm= :bzsm,sf= :sf,sq= :sq,"
+                           "dq= :dq,csmc= :csmc where tbyhm= :tbyhm ")});
+    } else if (sender) {
+        app::setSql(q, {QStringLiteral("insert into tb_fhrxxb(jjr,jjrdz,dh,jbr,sjhm,yzbm,dwmc,"
+                                       "csmc,strwz,tbyhm,bzsm,brqm,fhrsq,tbyhmpy,sf,sq,dq)"),
+                        QStringLiteral(" values(:jjr,:jjrdz,:dh,:jbr,:sjhm,:yzbm,:dwmc,:csmc,"
+                                       ":strwz,:tbyhm,:bzsm,:brqm,:fhrsq,:tbyhmpy,:sf,:sq,:dq )")});
+    } else if (known) {
+        app::setSql(q, {QStringLiteral(
+                           "update tb_shrxxb set shr= :shr,shrdz= :shrdz,dh= :dh,sjhm= :sjhm,"
+                           "dwmc= :dwmc,csmc= :csmc,yzbm= :yzbm,bzsm= :bzsm,sf= :sf,sq= :sq,"
+                           "dq= :dq where tbyhm= :tbyhm ")});
+    } else {
+        app::setSql(q, {QStringLiteral("insert into tb_shrxxb(shr,shrdz,dh,sjhm,yzbm,dwmc,csmc,"
+                                       "tbyhm,bzsm,brqm,tbyhmpy,sf,sq,dq)"),
+                        QStringLiteral(" values(:shr,:shrdz,:dh,:sjhm,:yzbm,:dwmc,:csmc,:tbyhm,"
+                                       ":bzsm,:brqm,:tbyhmpy,:sf,:sq,:dq )")});
+    }
+    Params p(q);
+    if (sender) {
+        p("jjr", name)("jjrdz", f.senderStreet)("dh", f.senderPhone)("sjhm", f.senderMobile)
+            ("yzbm", f.senderPostcode)("dwmc", f.senderCompany)("csmc", f.origin)
+            ("strwz", kEmpty)("tbyhm", name)("bzsm", f.senderRemark)("sf", f.senderProvince)
+            ("sq", f.senderCity)("dq", f.senderDistrict);
+        if (!known)
+            p("jbr", f.clerk)("brqm", kEmpty)("fhrsq", kEmpty)
+                ("tbyhmpy", hzspell::PinyinInitials(name));
+    } else {
+        p("shr", name)("shrdz", f.recipientStreet)("dh", f.recipientPhone)
+            ("sjhm", f.recipientMobile)("yzbm", f.recipientPostcode)("dwmc", f.recipientCompany)
+            ("csmc", f.destination)("tbyhm", name)("bzsm", f.recipientRemark)
+            ("sf", f.recipientProvince)("sq", f.recipientCity)("dq", f.recipientDistrict);
+        if (!known)
+            p("brqm", kEmpty)("tbyhmpy", hzspell::PinyinInitials(name));
+    }
+    q.execSQL();
+    count.close();
+}
+
+WaybillFields ReadListWaybill()
+{
+    db::Query &qy = app::dbhouse()->qy;
+    const auto senderRow = readBookRow(qy, QStringLiteral("tb_fhrxxb"), ListText("mcdp"));
+    const auto recipientRow = readBookRow(qy, QStringLiteral("tb_shrxxb"), ListText("tbyhm"));
+    const auto book = [](const auto &row, const char *column) {
+        return row ? row->value(QLatin1String(column)) : QString();
+    };
+    WaybillFields f;
+    f.origin = book(senderRow, "csmc");
+    f.senderPostcode = book(senderRow, "yzbm");
+    f.senderRemark = book(senderRow, "bzsm");
+    f.senderCompany = book(senderRow, "dwmc");
+    f.senderProvince = book(senderRow, "sf");
+    f.senderCity = book(senderRow, "sq");
+    f.senderDistrict = book(senderRow, "dq");
+    f.senderStreet = book(senderRow, "jjrdz");
+    f.senderPhone = book(senderRow, "dh");
+    f.senderMobile = book(senderRow, "sjhm");
+    f.clerk = book(senderRow, "jbr");
+
+    f.orderNo = ListText("ddh");
+    f.waybillNo = ListText("kddh");
+    f.sender = ListText("mcdp");
+    f.contents = ListText("fhnr");
+    f.quantity = ListText("gmsl");
+    f.date = ListText("sjcjrq");
+    f.recipient = ListText("tbyhm");
+    f.weight = ListText("weight");
+    f.fee = ListText("strkdfy");
+
+    f.destination = ListText("csmc");
+    f.recipientCompany = book(recipientRow, "dwmc");
+    f.recipientProvince = book(recipientRow, "sf");
+    f.recipientCity = book(recipientRow, "sq");
+    f.recipientDistrict = book(recipientRow, "dq");
+    f.recipientStreet = book(recipientRow, "shrdz");
+    f.recipientPhone = book(recipientRow, "dh");
+    f.recipientMobile = book(recipientRow, "sjhm");
+    f.recipientPostcode = ListText("yzbm");
+    f.recipientRemark = ListText("qtsm");
+    return f;
+}
+
+void OpenWaybillList(const QString &phone, const std::optional<QDateTime> &from,
+                     const std::optional<QDateTime> &to)
+{
+    db::Query &q = list();
+    app::setSql(q, {QStringLiteral("select * from tb_ddb where (sjh like :sjh or dhhm like :dhhm ) ")});
+    // The filter is a prefix; its own "%" and "_" stay wildcards.
+    q.paramByName(QStringLiteral("sjh")).setAsString(phone + QLatin1Char('%'));
+    q.paramByName(QStringLiteral("dhhm")).setAsString(phone + QLatin1Char('%'));
+    if (from) {
+        q.sql().add(QStringLiteral(" and sjcjrq>= :rq0 "));
+        q.paramByName(QStringLiteral("rq0")).setAsDateTime(*from);
+    }
+    if (to) {
+        q.sql().add(QStringLiteral(" and sjcjrq<= :rq1 "));
+        q.paramByName(QStringLiteral("rq1")).setAsDateTime(*to);
+    }
+    q.sql().add(QStringLiteral(" order by iid "));
+    q.open();
+}
+
+void ReopenWaybillList()
+{
+    db::Query &q = list();
+    q.close();
+    if (q.sql().count() > 0)
+        q.open();
+}
+
+QString ListText(const QString &field)
+{
+    return listHasRows() ? list().fieldByName(field).asString() : QString();
+}
+
+qint64 ListWaybillId()
+{
+    return listHasRows() ? list().fieldByName(QStringLiteral("iid")).asInteger() : 0;
+}
+
+QVector<grid::Column> WaybillListColumns()
+{
+    const auto shown = [](const char *field, const char *caption, int width) {
+        return grid::Column{QLatin1String(field), QString::fromUtf8(caption), width, true};
+    };
+    const auto hidden = [](const char *field, const char *caption) {
+        return grid::Column{QLatin1String(field), QString::fromUtf8(caption), 80, false};
+    };
+    return {
+        shown("tbyhm", "收件人", 70),        shown("kdmc", "快递名称", 70),
+        shown("kddh", "快递单号", 100),      shown("sfdy", "打印否", 45),
+        shown("sfrdz", "收货人地址", 200),   shown("sfrxm", "收货人姓名", 70),
+        shown("sfrdwmc", "收件人单位名称", 110), shown("sjh", "收件人手机", 95),
+        shown("dhhm", "收件人电话", 95),     shown("gmsl", "数量", 45),
+        shown("weight", "重量", 45),         shown("strkdfy", "快递费用", 60),
+        shown("sjcjrq", "填单日期", 80),     shown("qtsm", "收件人备注", 90),
+        shown("mcdp", "寄件人", 70),         shown("fhnr", "发货内容", 90),
+        hidden("sfxz", "选中"),              hidden("hbxh", "智能序号"),
+        hidden("qzbz", "旗帜"),              hidden("bz", "买家备注"),
+        hidden("mfbz", "卖方备注"),          hidden("ys", "颜色"),
+        hidden("cm", "尽码"),                hidden("cpmc", "商品名称"),
+        hidden("cpxhgg", "商品型号规格"),    hidden("hh", "商品编码"),
+        hidden("sfth", "屯货"),              hidden("tcmc", "套餐名称"),
+        hidden("xsdj", "销售单价"),          hidden("ddzt", "订单状态"),
+        hidden("hjje", "售价"),              hidden("ddh", "订单号"),
+        hidden("cjrq", "订单成交日期"),      hidden("kdps", "快递派送"),
+        hidden("kdfy", "快递费用"),          hidden("zzk", "折扣"),
+        hidden("iid", "iid"),
+    };
+}
+
+void ColourPrintedRows(grid::DBGridEh *grid)
+{
+    grid->setRowTextColor([grid](int row) {
+        return grid->value(row, QStringLiteral("sfdy")).toBool() ? QColor(0x800080) : QColor();
+    });
+}
+
+} // namespace entry

@@ -1,0 +1,100 @@
+#pragma once
+// The waybill routines behind the general entry page: storing a new
+// waybill, rewriting a loaded one, deleting one, keeping both address
+// books up to date, and the commands that fill the waybill list.
+#include "grid/ColumnMapModel.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+namespace grid {
+class DBGridEh;
+}
+
+namespace entry {
+
+// What the entry page holds, one text per field.
+struct WaybillFields {
+    // Sender.
+    QString sender;         // comjjr, the sender book's key
+    QString senderCompany;  // Edit1
+    QString senderProvince; // combobox1
+    QString senderCity;     // combobox2
+    QString senderDistrict; // combobox3
+    QString senderStreet;   // Edit3
+    QString senderPhone;    // Edit4
+    QString senderMobile;   // Edit5
+    QString origin;         // Edit16
+    QString senderPostcode; // Edit17
+    QString senderRemark;   // Edit18
+    QString clerk;          // Edit8
+    // Shipment.
+    QString contents;  // Edit6
+    QString quantity;  // Edit7
+    QString date;      // Edit9
+    QString weight;    // Edit14
+    QString fee;       // Edit15
+    QString waybillNo; // Edit12
+    QString orderNo;   // Edit24
+    // Recipient.
+    QString recipient;         // comsjr, the recipient book's key
+    QString destination;       // comcs
+    QString recipientCompany;  // Edit2
+    QString recipientProvince; // combobox5
+    QString recipientCity;     // combobox6
+    QString recipientDistrict; // combobox7
+    QString recipientStreet;   // Edit13
+    QString recipientPhone;    // Edit10
+    QString recipientMobile;   // Edit11
+    QString recipientPostcode; // Edit19
+    QString recipientRemark;   // Edit20
+
+    // Province, city, district and street joined without separator.
+    QString recipientAddress() const;
+};
+
+// Inserts the fields as a new waybill with the next serial, entered today,
+// unprinted and unticked. The quantity must convert to a number (else
+// ui::AppError, nothing inserted).
+void InsertWaybill(const WaybillFields &f);
+
+// Rewrites waybill iid from the fields with the given entry date; its
+// serial, printed mark and tick stay, its courier name is emptied. False
+// when no waybill has that iid.
+bool UpdateWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered);
+
+void DeleteWaybill(qint64 iid);
+
+enum class AddressBook { Sender, Recipient };
+
+// Updates the book's rows of the name (their pinyin initials, and the
+// sender's clerk, untouched) or inserts one row with its initials.
+void UpsertAddressBook(AddressBook book, const WaybillFields &f);
+
+// The list's current waybill with its books' rows: the sender's fields and
+// the recipient's company, regions, street and telephones come from the
+// books (empty when a book lacks the name), the rest from the waybill.
+WaybillFields ReadListWaybill();
+
+// Opens the waybill list on the rows whose mobile or telephone begins with
+// phone and whose entry date lies within the given bounds, in the order of
+// entry; the first row is current.
+void OpenWaybillList(const QString &phone, const std::optional<QDateTime> &from,
+                     const std::optional<QDateTime> &to);
+// Runs the list's last statement again (nothing when it never had one);
+// the first row is current.
+void ReopenWaybillList();
+// A field of the list's current row as text, "" when the list is closed or
+// empty; the iid as a number, 0 then.
+QString ListText(const QString &field);
+qint64 ListWaybillId();
+
+// The columns of the general page's list grid, hidden ones included.
+QVector<grid::Column> WaybillListColumns();
+// Draws the rows of printed waybills in purple.
+void ColourPrintedRows(grid::DBGridEh *grid);
+
+} // namespace entry

@@ -1,0 +1,55 @@
+#pragma once
+// The sender edit window: adds senders to the sender book tb_fhrxxb, or
+// rewrites the one chosen in the list window, as app::state().SenderEditMode
+// says (true: adding).
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QLineEdit;
+
+namespace Ui {
+class TFormbjmjxx;
+}
+
+namespace entry {
+
+// The columns of a sender row that the edit window writes.
+struct SenderFields {
+    QString jjr, jjrdz, dh, sjhm, jbr, yzbm, dwmc, csmc, strwz, tbyhm, bzsm;
+};
+
+// Inserts a sender row, or (adding false) rewrites the row iid. The city is
+// written also into fhrsq and the remark into brqm; no pinyin initials.
+// Database errors are not caught.
+void WriteSender(const SenderFields &f, bool adding, qint64 iid);
+
+// Moves a window to the middle of its screen's free area.
+void centreOnScreen(QWidget *w);
+
+class TFormbjmjxx : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormbjmjxx(QWidget *parent = nullptr);
+    ~TFormbjmjxx() override;
+
+    // Fills the fields from the current row of qmjxx, for a modification.
+    void LoadCurrentSender();
+
+    // Handlers.
+    void spSkinButton12Click(); // 保存
+    void spSkinButton1Click();  // 取消
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    QLineEdit *field(int n) const; // edit1 .. edit11
+    SenderFields fields() const;
+
+    std::unique_ptr<Ui::TFormbjmjxx> ui;
+};
+
+} // namespace entry

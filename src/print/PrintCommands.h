@@ -1,0 +1,35 @@
+#pragma once
+// The print commands: single and batch print of waybills on a courier's
+// form, the template designer, the marking of printed waybills and the
+// automatic print of the default courier after save-new.
+#include "print/CourierTable.h"
+
+namespace print {
+
+// Stages the list's current waybill with the courier's single-print
+// columns, after the operator's Yes, and shows the courier's template in
+// the preview. The list is reopened afterwards and put on the row last
+// clicked in the list grid, however the command ends.
+void PrintSingleWaybill(const CourierProfile &courier);
+
+// Stages every ticked waybill of the list in the order the list shows and
+// shows the courier's template in the preview. The list is reopened on
+// its first row afterwards, however the command ends.
+void PrintSelectedWaybills(const CourierProfile &courier);
+
+// Opens the courier's template in the designer, or says it is missing.
+void EditPrintTemplate(const CourierProfile &courier);
+
+// The preview's print hook: stamps every staged waybill with the current
+// courier name and the printed mark, then reopens the list.
+void MarkWaybillsPrinted();
+
+// Runs the single print of the default courier when the setting names
+// one of the couriers exactly; does nothing otherwise.
+void AutoPrintDefaultCourier();
+
+// Closes the list and opens it again with the statement and values it
+// holds (a list never given a statement stays closed).
+void reopenList();
+
+} // namespace print

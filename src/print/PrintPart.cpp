@@ -1,0 +1,147 @@
+#include "print/PrintPart.h"
+
+#include "print/PrintCommands.h"
+#include "print/QueryDataSet.h"
+
+#include "app/Commands.h"
+#include "app/Global.h"
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "report/Report.h"
+#include "ui/Errors.h"
+#include "ui/MsgBox.h"
+
+#include "ui_PrintSettingsPage.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace print {
+
+namespace {
+PrintPart *g_part = nullptr;
+
+QAction *addItem(QMenu *menu, const MenuItemDef &def)
+{
+    QAction *a = menu->addAction(QString::fromUtf8(def.caption));
+    a->setObjectName(QLatin1String(def.name));
+    return a;
+}
+} // namespace
+
+PrintPart *printPart() { return g_part; }
+
+PrintPart::PrintPart(app::TFormmain &main) : QObject(&main), m_page(new Ui::PrintSettingsPage)
+{
+    setObjectName(QStringLiteral("printPart"));
+    app::Tdbhouse *d = app::dbhouse();
+    qkdst_s = new QueryDataSet(&d->qkdst, d);
+    qkdst_s->setObjectName(QStringLiteral("qkdst_s"));
+    rmkdst = new report::Report(&main);
+    rmkdst->setObjectName(QStringLiteral("rmkdst"));
+    rmkdst->setDataSet(qkdst_s);
+
+    buildMenus(main);
+    buildSettingsPage(main);
+    connectButtons(main);
+    main.hooks.enterSettingsPage = [this] { enterSettingsPage(); };
+    app::commands().AutoPrintDefaultCourier = &print::AutoPrintDefaultCourier;
+    g_part = this;
+}
+
+PrintPart::~PrintPart()
+{
+    if (g_part == this)
+        g_part = nullptr;
+}
+
+void PrintPart::buildMenus(app::TFormmain &main)
+{
+    ViewMenu1 = new QMenu(&main);
+    ViewMenu1->setObjectName(QStringLiteral("ViewMenu1"));
+    N15 = ViewMenu1->addMenu(QStringLiteral("报表预览"));
+    N15->setObjectName(QStringLiteral("N15"));
+    N16 = ViewMenu1->addMenu(QStringLiteral("报表自定义"));
+    N16->setObjectName(QStringLiteral("N16"));
+    spSkinPopupMenu2 = new QMenu(&main);
+    spSkinPopupMenu2->setObjectName(QStringLiteral("spSkinPopupMenu2"));
+    MenuItem4 = spSkinPopupMenu2->addMenu(QStringLiteral("报表预览"));
+    MenuItem4->setObjectName(QStringLiteral("MenuItem4"));
+
+    // One handler per command, each item handing it its own row.
+    const CourierTable &table = courierTable();
+    for (int row = 0; row < CourierCount; ++row) {
+        const CourierProfile *courier = &table[size_t(row)];
+        m_single[size_t(row)] = addItem(N15, courier->singleItem);
+        m_edit[size_t(row)] = addItem(N16, courier->editItem);
+        m_batch[size_t(row)] = addItem(MenuItem4, courier->batchItem);
+        ui::connectGuarded(m_single[size_t(row)], &QAction::triggered, this,
+                           [courier] { PrintSingleWaybill(*courier); });
+        ui::connectGuarded(m_edit[size_t(row)], &QAction::triggered, this,
+                           [courier] { EditPrintTemplate(*courier); });
+        ui::connectGuarded(m_batch[size_t(row)], &QAction::triggered, this,
+                           [courier] { PrintSelectedWaybills(*courier); });
+    }
+}
+
+void PrintPart::buildSettingsPage(app::TFormmain &main)
+{
+    QWidget *tab = main.tabsz();
+    auto *page = new QWidget(tab);
+    m_page->setupUi(page);
+    if (!tab->layout()) {
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    tab->layout()->addWidget(page);
+
+    QComboBox *box = m_page->ComboBox9;
+    box->addItem(QStringLiteral("无"));
+    for (const CourierProfile &c : courierTable())
+        box->addItem(c.captionText());
+    // Typed text stays as typed: no completion.
+    box->setCompleter(nullptr);
+    ui::connectGuarded(m_page->spSkinButton20, &QAbstractButton::clicked, this,
+                       &PrintPart::spSkinButton20Click);
+}
+
+void PrintPart::connectButtons(app::TFormmain &main)
+{
+    // The page buttons belong to the entry part; one that is not there is
+    // simply not connected.
+    if (auto *b = main.findChild<QAbstractButton *>(QStringLiteral("FileToolButton10")))
+        ui::connectGuarded(b, &QAbstractButton::clicked, this, &PrintPart::FileToolButton10Click);
+    if (auto *b = main.findChild<QAbstractButton *>(QStringLiteral("spSkinMenuButton3")))
+        ui::connectGuarded(b, &QAbstractButton::clicked, this,
+                           &PrintPart::spSkinMenuButton3Click);
+}
+
+QComboBox *PrintPart::ComboBox9() const { return m_page->ComboBox9; }
+
+void PrintPart::FileToolButton10Click() { ViewMenu1->popup(QCursor::pos()); }
+
+void PrintPart::spSkinMenuButton3Click() { spSkinPopupMenu2->popup(QCursor::pos()); }
+
+void PrintPart::spSkinButton20Click()
+{
+    const QString text = m_page->ComboBox9->currentText();
+    if (text.isEmpty()) {
+        ui::showMessage(QStringLiteral("快递公司不能为空！"), m_page->ComboBox9->window());
+        return;
+    }
+    // Stored as typed, "无" included; written to the ini file at the end.
+    app::global()->str_zdkd = text;
+}
+
+void PrintPart::enterSettingsPage()
+{
+    if (app::global())
+        m_page->ComboBox9->setEditText(app::global()->str_zdkd);
+}
+
+void installPrint(app::TFormmain &main) { new PrintPart(main); }
+
+} // namespace print

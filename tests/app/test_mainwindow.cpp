@@ -1,0 +1,216 @@
+// The main window frame: page changes by the operator, the menu commands.
+#include "support/Hooks.h"
+#include "support/ProgramFolder.h"
+
+#include "app/ProgramMain.h"
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "core/AppConfig.h"
+#include "ui/Shell.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main = run.program().mainWindow();
+        ui::setShellHook([this](const QString &t) {
+            opened << t;
+            return true;
+        });
+        // Hooks record which page was set up and what it found at that moment.
+        auto record = [this](const char *page) {
+            return [this, page] {
+                app::Tdbhouse *d = app::dbhouse();
+                const bool loaded = d->qsr.isOpen() && d->qrr.isOpen() && d->qdms.isOpen()
+                    && d->qdmss.isOpen();
+                entered << QString::fromLatin1(page) + (loaded && noFlagSet() ? "" : "!");
+            };
+        };
+        main->hooks.enterGeneralPage = record("st");
+        main->hooks.enterQueryPage = record("cx");
+        main->hooks.enterSettingsPage = record("sz");
+    }
+    void TearDown() override { ui::setShellHook(nullptr); }
+
+    static bool noFlagSet()
+    {
+        for (bool f : app::state().EntryFocusFlags)
+            if (f)
+                return false;
+        return true;
+    }
+
+    // Closes the look-up data and sets every flag, so that a set-up shows.
+    static void spoil()
+    {
+        app::Tdbhouse *d = app::dbhouse();
+        for (db::Query *q : {&d->qsr, &d->qrr, &d->qdms, &d->qdmss})
+            q->close();
+        app::state().EntryFocusFlags.fill(true);
+    }
+
+    QAction *action(const char *name) { return main->findChild<QAction *>(name); }
+
+    MsgRecorder msgs;
+    RunningProgram run;
+    app::TFormmain *main = nullptr;
+    QStringList opened, entered;
+};
+
+TEST_F(MainWindow, FrameStartsMaximisedWithItsStatusBar)
+{
+    EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(main->PageControl1()->currentWidget(), main->Tabst());
+    EXPECT_EQ(main->statusPanel(0)->width(), 160);
+    EXPECT_EQ(main->statusPanel(1)->width(), 160);
+    EXPECT_GT(main->statusPanel(2)->width(), 160); // reaches to the right edge
+    EXPECT_TRUE(main->statusPanel(2)->text().startsWith("提示：为了加快操作员录入速度"));
+}
+
+TEST_F(MainWindow, OperatorPageChangesReloadLookupDataClearFlagsAndSetUpThePage)
+{
+    // A sender added behind the program's back shows after the reload.
+    db::Query &q = app::dbhouse()->qup;
+    app::setSql(q, {"insert into tb_fhrxxb(tbyhm) values('王五')"});
+    q.execSQL();
+
+    QTabBar *bar = main->PageControl1()->tabBar();
+    // Controls on the pages that leave Ctrl+Tab to the window.
+    auto *onSettings = new QLineEdit(main->tabsz());
+    auto *onGeneral = new QLineEdit(main->Tabst());
+    onSettings->show();
+    onGeneral->show();
+
+    struct Step {
+        const char *how;
+        std::function<void()> act;
+        QWidget *page;
+        QString entered; // "" when nothing may run
+    };
+    auto clickTab = [bar](int i) {
+        return [bar, i] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center()); };
+    };
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Step steps[] = {
+        {"click on a tab", clickTab(1), main->Tabcx(), "cx"},
+        {"tab bar key", [&] { QTest::keyClick(bar, Qt::Key_Right); }, main->tabsz(), "sz"},
+        {"Ctrl+Tab wraps", [&] { QTest::keyClick(onSettings, Qt::Key_Tab, Qt::ControlModifier); },
+         main->Tabst(), "st"},
+        {"Ctrl+Shift+Tab wraps", [&] { QTest::keyClick(onGeneral, Qt::Key_Backtab, ctrlShift); },
+         main->tabsz(), "sz"},
+        {"click on the tab shown", clickTab(2), main->tabsz(), ""},
+    };
+    for (const Step &s : steps) {
+        spoil();
+        entered.clear();
+        s.act();
+        EXPECT_EQ(main->PageControl1()->currentWidget(), s.page) << s.how;
+        if (s.entered.isEmpty()) {
+            EXPECT_TRUE(entered.isEmpty()) << s.how;
+            EXPECT_FALSE(app::dbhouse()->qsr.isOpen()) << s.how;
+            EXPECT_FALSE(noFlagSet()) << s.how;
+            continue;
+        }
+        // Reloaded and cleared before the page's own set-up ran.
+        EXPECT_EQ(entered, QStringList{s.entered}) << s.how;
+        app::Tdbhouse *d = app::dbhouse();
+        EXPECT_EQ(d->qsr.recordCount(), 1) << s.how;
+        EXPECT_EQ(d->qsr.fieldByName("tbyhm").asString(), "王五") << s.how;
+        EXPECT_EQ(d->qdms.paramValue("bz").toString(), "%0") << s.how;
+        EXPECT_EQ(d->qdmss.paramValue("bz").toString(), "%0") << s.how;
+        EXPECT_GT(d->qdms.recordCount(), 30) << s.how; // the provinces
+        EXPECT_EQ(d->qdmss.recordCount(), d->qdms.recordCount()) << s.how;
+    }
+    EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
+}
+
+TEST_F(MainWindow, PageMenuItemsOnlyBringTheirPageToTheFront)
+{
+    const std::pair<const char *, QWidget *> items[] = {
+        {"N2", main->Tabcx()}, {"s_ktgl", main->Tabst()}, {"N2", main->Tabcx()}};
+    spoil();
+    for (const auto &[name, page] : items) {
+        action(name)->trigger();
+        EXPECT_EQ(main->PageControl1()->currentWidget(), page) << name;
+    }
+    EXPECT_TRUE(entered.isEmpty());
+    EXPECT_FALSE(app::dbhouse()->qsr.isOpen());
+    EXPECT_FALSE(noFlagSet());
+}
+
+TEST_F(MainWindow, HelpMenuCommands)
+{
+    action("N19")->trigger();
+    EXPECT_EQ(msgs.texts(), QStringList{"您已经是最新版了！"});
+
+    // F1 from anywhere, the menu item the same: the help file beside the program.
+    const QString help = core::programDir() + "Varndel快递单打印软件专业版.mht";
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main->PageControl1()->currentWidget(), Qt::Key_F1);
+    action("N9")->trigger();
+    EXPECT_EQ(opened, (QStringList{help, help}));
+    // The build lays the help file out in the program folder under that name.
+    QFile built(QStringLiteral(TESMARK_PROGRAM_DIR) + "/Varndel快递单打印软件专业版.mht");
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(built.readAll()).contains("拼音"));
+}
+
+TEST_F(MainWindow, SupportWindowOpensLocalHelpAndChecksTheDriverFolder)
+{
+    DialogAnswers answers;
+    const QString driverDir = core::programDir() + "vfw/bin";
+    answers.handlers["Formzxbz"] = [&](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "在线技术支持");
+        auto *driver = d->findChild<QPushButton *>("BitBtn4");
+        EXPECT_EQ(driver->text(), "手动安装视频压缩xvid驱动");
+        driver->click();
+        EXPECT_EQ(msgs.texts(), QStringList{"驱动所在的路径没有找到,请您和开发商联系！"});
+        QDir().mkpath(driverDir);
+        driver->click();
+        QLabel *link = d->findChild<QLabel *>("Label17");
+        QTest::mouseClick(link, Qt::LeftButton);
+        d->findChild<QPushButton *>("BitBtn3")->click(); // 返回
+        EXPECT_FALSE(d->isVisible());
+        return -1;
+    };
+    action("N4")->trigger();
+    EXPECT_EQ(answers.seen, QStringList{"Formzxbz"});
+    EXPECT_EQ(msgs.calls.size(), 1);
+    EXPECT_EQ(opened, (QStringList{driverDir, core::programDir() + "Varndel快递单打印软件专业版.mht"}));
+}
+
+TEST_F(MainWindow, EntryMenuCommandsGoToTheirHooksAndExitCloses)
+{
+    int senders = 0, exports = 0;
+    main->hooks.openSenderBook = [&] { ++senders; };
+    main->hooks.exportGrid = [&] { ++exports; };
+    action("s_sfxmsz")->trigger();
+    action("Excel1")->trigger();
+    action("Excel1")->trigger();
+    EXPECT_EQ(senders, 1);
+    EXPECT_EQ(exports, 2);
+
+    ASSERT_TRUE(main->isVisible());
+    action("ifmessageboxhandlembiconquestionormbyesnoidyesthen1")->trigger();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(msgs.calls.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "PrintFixture.h"
+
+#include "app/ProgramMain.h"
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "print/PrintPart.h"
+#include "report/Report.h"
+#include "report/ReportPreview.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+namespace printtest {
+
+namespace {
+
+// Waybill columns the staging reads, filled "<column>-n".
+const char *const kWaybillTexts[] = {"tbyhm", "kddh", "kdmc", "sfrdz", "sfsf", "sfsq", "sfdq",
+                                     "sfrxm", "sjh", "dhhm", "fhnr", "xjjs", "xyjs", "strkdfy",
+                                     "sfrdwmc", "weight", "yzbm", "ddh"};
+// Sender book columns, filled "s.<column>-n".
+const char *const kSenderTexts[] = {"jjr", "jjrdz", "sjhm", "dh", "dwmc",
+                                    "jbr", "csmc", "bzsm", "yzbm"};
+
+QString text(const char *column, int n) { return QStringLiteral("%1-%2").arg(column).arg(n); }
+
+QVector<Row> readRows(const QString &sql)
+{
+    db::Query q(&app::dbhouse()->adoacccon);
+    q.sql().add(sql);
+    q.open();
+    QVector<Row> rows;
+    for (int p = 0; p < q.recordCount(); ++p) {
+        Row r;
+        for (int c = 0; c < q.fieldCount(); ++c)
+            r[q.fieldName(c).toLower()] = q.value(p, c);
+        rows << r;
+    }
+    return rows;
+}
+
+void exec(const QString &sql)
+{
+    db::Query q(&app::dbhouse()->adoacccon);
+    q.sql().add(sql);
+    q.execSQL();
+}
+
+} // namespace
+
+db::Query &list() { return app::dbhouse()->qalldd; }
+
+PrintFixture::PrintFixture() = default;
+
+PrintFixture::~PrintFixture() = default;
+
+qint64 PrintFixture::addWaybill(const Waybill &w)
+{
+    db::Query &q = app::dbhouse()->qins;
+    QStringList cols{"hbxh", "mcdp", "gmsl", "sfxz", "sjcjrq"};
+    for (const char *c : kWaybillTexts)
+        cols << QLatin1String(c);
+    app::setSql(q, {"insert into tb_ddb(" + cols.join(',') + ") values(:" + cols.join(",:") + ")"});
+    q.paramByName("hbxh") = w.n;
+    q.paramByName("mcdp") = text("sender", w.n);
+    q.paramByName("gmsl") = w.n + 0.5;
+    q.paramByName("sfxz") = w.ticked;
+    q.paramByName("sjcjrq") = w.entered;
+    for (const char *c : kWaybillTexts)
+        q.paramByName(QLatin1String(c)) = text(c, w.n);
+    q.execSQL();
+    if (w.senderKnown) {
+        QStringList s{"tbyhm"};
+        for (const char *c : kSenderTexts)
+            s << QLatin1String(c);
+        app::setSql(q,
+                    {"insert into tb_fhrxxb(" + s.join(',') + ") values(:" + s.join(",:") + ")"});
+        q.paramByName("tbyhm") = text("sender", w.n);
+        for (const char *c : kSenderTexts)
+            q.paramByName(QLatin1String(c)) = "s." + text(c, w.n);
+        q.execSQL();
+    }
+    waybills << w;
+    return readRows(QStringLiteral("select max(iid) as m from tb_ddb")).first()["m"].toLongLong();
+}
+
+void PrintFixture::listAll()
+{
+    db::Query &q = app::dbhouse()->qalldd;
+    app::setSql(q, {"select * from tb_ddb where sjcjrq>= :rq0 ", " order by iid "});
+    q.paramByName("rq0") = QDate(2000, 1, 1);
+    q.open();
+}
+
+void PrintFixture::listNone()
+{
+    db::Query &q = app::dbhouse()->qalldd;
+    app::setSql(q, {"select * from tb_ddb where sjcjrq>= :rq0 ", " order by iid "});
+    q.paramByName("rq0") = QDate(2999, 1, 1);
+    q.open();
+}
+
+int PrintFixture::listPos(int n) const
+{
+    const db::Query &q = app::dbhouse()->qalldd;
+    const int c = q.fieldIndex("hbxh");
+    for (int p = 0; p < q.recordCount(); ++p)
+        if (q.value(p, c).toInt() == n)
+            return p;
+    return -1;
+}
+
+QVector<Row> PrintFixture::stagedRows() const
+{
+    return readRows(QStringLiteral("select * from tb_fhzb order by iid"));
+}
+
+QMap<int, Marks> PrintFixture::marks() const
+{
+    QMap<int, Marks> m;
+    for (const Row &r : readRows(QStringLiteral("select hbxh, kdmc, sfdy from tb_ddb")))
+        m[r["hbxh"].toInt()] = {r["kdmc"].toString(), r["sfdy"].toBool()};
+    return m;
+}
+
+void PrintFixture::resetMarks()
+{
+    exec(QStringLiteral("update tb_ddb set sfdy=0, kdmc='kdmc-' || hbxh"));
+    // The list shows (and prints) what it read when it was opened.
+    if (list().isOpen())
+        list().reopen();
+}
+
+app::TFormmain *PrintFixture::mainWindow() { return run.program().mainWindow(); }
+
+void PrintFixture::choose(const char *item)
+{
+    QAction *a = mainWindow()->findChild<QAction *>(QLatin1String(item));
+    ASSERT_TRUE(a) << item;
+    a->trigger();
+}
+
+report::Report *PrintFixture::rmkdst() const { return print::printPart()->rmkdst; }
+
+QString PrintFixture::pdfPath(const QString &name)
+{
+    return run.folder().path("tmp-" + name + ".pdf");
+}
+
+void PrintFixture::onPreview(std::function<void(report::ReportPreview *)> f)
+{
+    answers.handlers["ReportPreview"] = [f](QDialog *d) {
+        f(qobject_cast<report::ReportPreview *>(d));
+        return int(QDialog::Rejected);
+    };
+}
+
+report::PrintDialogHook printToPdf(const QString &pdf, const QString &pages, bool currentPage)
+{
+    return [=](report::PrintChoice &c) {
+        c.target = {QString(), pdf};
+        c.pageRange = pages;
+        c.currentPage = currentPage;
+        return true;
+    };
+}
+
+void expectStaged(const Row &staged, const Waybill &w, print::FieldSet set,
+                  const QVariant &fhrq, const QString &ddh)
+{
+    using print::FieldSet;
+    const int n = w.n;
+    auto sender = [&](const char *c) { return w.senderKnown ? "s." + text(c, n) : QString(""); };
+    // Staged column -> expected value, for all 31 columns.
+    const QList<std::pair<QString, QVariant>> all = {
+        {"tbyhm", text("tbyhm", n)},     {"sjcjrq", w.entered},
+        {"kddh", text("kddh", n)},       {"kdmc", text("kdmc", n)},
+        {"sfrdz", text("sfrdz", n)},     {"sfsf", text("sfsf", n)},
+        {"sfsq", text("sfsq", n)},       {"sfdq", text("sfdq", n)},
+        {"sfrxm", text("sfrxm", n)},     {"sjh", text("sjh", n)},
+        {"dhhm", text("dhhm", n)},       {"hbxh", qint64(n)},
+        {"fhrxm", sender("jjr")},        {"fhrdz", sender("jjrdz")},
+        {"fhrsjhm", sender("sjhm")},     {"fhrdhhm", sender("dh")},
+        {"fhrq", fhrq},                  {"fhrdw", sender("dwmc")},
+        {"ddh", ddh},                    {"fhjbr", sender("jbr")},
+        {"fhnr", text("fhnr", n)},       {"zsl", QString::number(n + 0.5)},
+        {"xjjs", text("xjjs", n)},       {"xyjs", text("xyjs", n)},
+        {"strkdfy", text("strkdfy", n)}, {"sfrdwmc", text("sfrdwmc", n)},
+        {"weight", text("weight", n)},   {"fhrsq", sender("csmc")},
+        {"brqm", sender("bzsm")},        {"yzbm", text("yzbm", n)},
+        {"fhryzbm", sender("yzbm")},
+    };
+    const int filled = set == FieldSet::BasicFieldSet ? 27
+        : set == FieldSet::SenderCityFieldSet       ? 29
+                                                    : 31;
+    ASSERT_EQ(staged.size(), all.size() + 1) << "columns of tb_fhzb";
+    for (int i = 0; i < all.size(); ++i) {
+        const QVariant got = staged.value(all[i].first);
+        if (i >= filled) {
+            EXPECT_TRUE(got.isNull()) << all[i].first.toStdString() << " of waybill " << n;
+            continue;
+        }
+        ASSERT_FALSE(got.isNull()) << all[i].first.toStdString() << " of waybill " << n;
+        const QVariant want = all[i].second;
+        const int type = want.metaType().id();
+        if (type == QMetaType::QDateTime || type == QMetaType::QDate)
+            EXPECT_EQ(got.toDateTime(), want.toDateTime()) << all[i].first.toStdString();
+        else
+            EXPECT_EQ(got.toString(), want.toString()) << all[i].first.toStdString();
+    }
+}
+
+} // namespace printtest
