@@ -1,5 +1,5 @@
 #pragma once
-// Unit HzSpell (Part 1.106): the pinyin initials of a text in code page 936
+// Unit HzSpell: the pinyin initials of a text in code page 936
 // (GBK). The routines work on bytes: a byte of 0x81 or above with a byte
 // after it starts a double-byte character, whatever that byte is. The
 // initials are stored data (the tbyhmpy columns): what a name yields here

@@ -2,7 +2,7 @@
 // Source: Unihan_Readings.txt (Unicode 15.0.0, Debian package unicode-data), field kMandarin,
 // first value, tones removed; overrides for the telling rows and unit characters.
 // 20923 GBK ideographs, 20909 with a reading; 421 syllables.
-// Syllables named by the specification that no character here uses: aes, ceok, myeon, uu.
+// Syllables kept for readings that no character here uses: aes, ceok, myeon, uu.
 #include "controls/PinyinData.h"
 
 namespace hzspell {

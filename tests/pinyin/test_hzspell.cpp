@@ -1,4 +1,4 @@
-// Unit HzSpell (Part 1.106): examples, edge cases, telling rows, tables.
+// Unit HzSpell: examples, edge cases, telling rows, tables.
 #include "controls/HzSpell.h"
 #include "controls/PinyinData.h"
 #include "core/Gbk.h"

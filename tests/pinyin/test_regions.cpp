@@ -1,4 +1,4 @@
-// data/regions.tsv, the region rows of tb_csmcb (Part 2.101): the bz
+// data/regions.tsv, the region rows of tb_csmcb: the bz
 // conventions and the pinyin initials of every name.
 #include "controls/HzSpell.h"
 #include "core/Gbk.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Generates src/controls/PinyinData.cpp: the tables PinyinSyllables and
-PinyinTable of unit HzSpell (specification Part 1.106).
+PinyinTable of unit HzSpell.
 
 Source: the Mandarin readings of the Unicode Han database (Unihan), as
 Debian's package unicode-data ships them in
@@ -10,7 +10,7 @@ is taken). Every GBK byte pair that decodes to a CJK ideograph gets the
 reading of that ideograph, tones removed, u-umlaut written v (lv, nv) and u
 after l and n before e (lue, nue). Compatibility ideographs take the
 reading of their canonical equivalent. The OVERRIDES below win over the
-source: the telling rows of the specification and the unit characters.
+source: the fixed readings below and the unit characters.
 
 Pairs that are not ideographs (the symbol rows 0xA1-0xA9, unassigned
 positions, trail byte 0x7F) get 0. The GBK decoding is Python's "gbk" codec,
@@ -31,10 +31,10 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 
-# The telling rows of the specification that the source disagrees with,
+# Fixed readings where the source's first reading is not the one we keep,
 # and the unit characters, whose whole reading is one syllable of the list.
 OVERRIDES = {
-    '行': 'hang',     # kMandarin xing; the specification fixes hang
+    '行': 'hang',     # kMandarin xing; we keep hang
     '长': 'zhang',    # telling row (kMandarin zhang as well)
     '重': 'zhong',    # telling row
     '乐': 'le',       # telling row
@@ -64,7 +64,7 @@ TELLING = {
     (0xD4, 0xF8): 'ceng', (0xAD, 0x99): 'qianwa',
 }
 
-# Syllables the specification names although no character of this table
+# Syllables kept in the list although no character of this table
 # may use them: readings of rare characters without a Mandarin one, and
 # the unit readings.
 NAMED = ['aes', 'ceok', 'myeon', 'uu', 'qianwa', 'qianke', 'baike', 'jialun', 'gongli']
@@ -176,7 +176,7 @@ def main():
     w('// first value, tones removed; overrides for the telling rows and unit characters.')
     w('// %d GBK ideographs, %d with a reading; %d syllables.' % (len(ideographs), len(readings), len(syllables)))
     if unused:
-        w('// Syllables named by the specification that no character here uses: %s.' % ', '.join(unused))
+        w('// Syllables kept for readings that no character here uses: %s.' % ', '.join(unused))
     w('#include "controls/PinyinData.h"')
     w('')
     w('namespace hzspell {')
