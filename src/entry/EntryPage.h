@@ -1,8 +1,10 @@
 #pragma once
 // The general entry page (填写快递单): the waybill's fields, the Enter walk
 // through them, the look-up boxes with their searches and fills, the
-// numbers-only fields and the date field, plus the button bar and the
-// list panel that the save, modify and list handlers work on.
+// numbers-only fields and the date field; the button bar that saves,
+// modifies, deletes and starts waybills (new-entry mode, or modification
+// mode on the waybill whose iid the hidden Estiid holds); and the list
+// panel with the list grid DBGridEh1.
 #include <QWidget>
 
 #include <initializer_list>

@@ -51,10 +51,10 @@ void InsertWaybill(const WaybillFields &f)
                         "kdcbfy,ywy,mjfkfs"),
          QStringLiteral(" ,cpcbj,yzbm,qtsm,dcjrq,mjxz,hh,zrealje,sfgb,strkdfy,fhnr,weight,xjjs,"
                         "xyjs,hbxh,sfrdwmc,csmc)"),
-         QStringLiteral(" values(:ddh,:sfxz,:qzbz,:tbyhm,:dysj,:kdmc,:sfrdz,:sfsf,:sfrxm,:bz,:mfbz,"
-                        ":ys,:cm,:cpmc,:cpxhgg,:sfth,:tcmc,:sjh,:dhhm,:xsdj,:ddzt,:gmsl,:hjje,:cjrq,"
-                        ":kdps,:kdfy,:zzk,:kddh,:sjcjrq,:sfdy,:mcdp,:sffk,:sffh,:sfthth,:sfhf,:ssfl,"
-                        ":sfck "),
+         QStringLiteral(" values(:ddh,:sfxz,:qzbz,:tbyhm,:dysj,:kdmc,:sfrdz,:sfsf,:sfrxm,:bz,"
+                        ":mfbz,:ys,:cm,:cpmc,:cpxhgg,:sfth,:tcmc,:sjh,:dhhm,:xsdj,:ddzt,:gmsl,"
+                        ":hjje,:cjrq,:kdps,:kdfy,:zzk,:kddh,:sjcjrq,:sfdy,:mcdp,:sffk,:sffh,"
+                        ":sfthth,:sfhf,:ssfl,:sfck "),
          QStringLiteral(",:cppy,:sfsq,:sfdq,:kdcbfy,:ywy,:mjfkfs,:cpcbj,:yzbm,:qtsm,:dcjrq,:mjxz,"
                         ":hh,:zrealje,:sfgb,:strkdfy,:fhnr,:weight,:xjjs,:xyjs,:hbxh,:sfrdwmc,"
                         ":csmc)")});
@@ -223,7 +223,8 @@ void OpenWaybillList(const QString &phone, const std::optional<QDateTime> &from,
                      const std::optional<QDateTime> &to)
 {
     db::Query &q = list();
-    app::setSql(q, {QStringLiteral("select * from tb_ddb where (sjh like :sjh or dhhm like :dhhm ) ")});
+    app::setSql(q, {QStringLiteral(
+                       "select * from tb_ddb where (sjh like :sjh or dhhm like :dhhm ) ")});
     // The filter is a prefix; its own "%" and "_" stay wildcards.
     q.paramByName(QStringLiteral("sjh")).setAsString(phone + QLatin1Char('%'));
     q.paramByName(QStringLiteral("dhhm")).setAsString(phone + QLatin1Char('%'));
