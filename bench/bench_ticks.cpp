@@ -148,49 +148,6 @@ BENCHMARK(QueryTicksAllFound)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SelectAllBox)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BareUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void ExpPerRowNoTxn(benchmark::State &state)
-{
-    Setup &s = setup();
-    db::Query &l = app::dbhouse()->qalldd;
-    const int c = l.fieldIndex("sfxz");
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.untickAll();
-        state.ResumeTiming();
-        for (int p = 0; p < l.recordCount(); ++p)
-            l.setValue(p, c, true);
-    }
-}
-void ExpChunkedIn(benchmark::State &state)
-{
-    Setup &s = setup();
-    db::Query &l = app::dbhouse()->qalldd;
-    const int k = l.fieldIndex("iid");
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.untickAll();
-        state.ResumeTiming();
-        app::dbhouse()->adoacccon.execScript("SAVEPOINT t");
-        const int n = l.recordCount();
-        for (int from = 0; from < n; from += 500) {
-            QStringList keys;
-            for (int p = from; p < std::min(n, from + 500); ++p)
-                keys << QString::number(l.value(p, k).toLongLong());
-            app::dbhouse()->adoacccon.execScript("update tb_ddb set sfxz=1 where iid in (" + keys.join(',') + ")");
-        }
-        app::dbhouse()->adoacccon.execScript("RELEASE t");
-    }
-}
-void ExpReopen(benchmark::State &state)
-{
-    setup();
-    for (auto _ : state)
-        app::dbhouse()->qalldd.reopen();
-}
-BENCHMARK(ExpPerRowNoTxn)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(ExpChunkedIn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ExpReopen)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 } // namespace
 
 BENCHMARK_MAIN();

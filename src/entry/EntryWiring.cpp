@@ -5,6 +5,7 @@
 #include "controls/VeltoExComboBox.h"
 #include "entry/EntryPage.h"
 #include "entry/ExportCommands.h"
+#include "entry/QueryPage.h"
 
 #include <QVBoxLayout>
 
@@ -23,6 +24,8 @@ void installEntry(app::TFormmain &main)
     auto *page = new EntryPage(tab);
     layout->addWidget(page);
     main.hooks.enterGeneralPage = [page] { page->EnterPage(); };
+
+    installQueryPage(main);
 
     // The commands that reach into the pages come last.
     installSenderBookAndExport(main);

@@ -5,6 +5,7 @@
 #include "app/TFormmain.h"
 #include "app/dbware.h"
 #include "controls/Pickdate.h"
+#include "entry/Waybills.h"
 #include "core/Convert.h"
 #include "db/Query.h"
 #include "grid/DBGridEh.h"
@@ -18,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace entry {
@@ -55,7 +57,8 @@ const QVector<grid::Column> &queryGridColumns()
     return c;
 }
 
-const QColor kPrinted(0x800080);
+// Keys of found waybills ticked by one statement.
+constexpr int kKeysPerStatement = 500;
 
 // Focus changes that come from a popup or from another window becoming
 // active are no entering or leaving of a field.
@@ -65,26 +68,38 @@ bool isFieldFocusChange(const QEvent *e)
     return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
 }
 
-// Ends the transaction of a tick run, keeping what it wrote. Should the
-// commit itself fail, nothing of it is kept: the list is read again so that
-// it shows what the table holds.
-void endTickRun(db::Connection &con, db::Query &list)
+// Runs the writes of a tick run as one transaction, sparing a commit per
+// row. What was written stays also when a write fails, as it would with
+// each statement committed by itself. Should the commit fail, nothing is
+// kept and the list is read again to show what the table holds.
+void inTickTransaction(db::Query &list, const std::function<void()> &writes)
 {
+    db::Connection &con = app::dbhouse()->adoacccon;
+    const auto commit = [&] {
+        try {
+            con.execScript(QStringLiteral("RELEASE ticks"));
+        } catch (...) {
+            try {
+                con.execScript(QStringLiteral("ROLLBACK"));
+            } catch (const std::exception &) {
+                // Already rolled back by the engine.
+            }
+            try {
+                list.reopen();
+            } catch (const std::exception &) {
+                // The list stays closed; the commit's error is the one shown.
+            }
+            throw;
+        }
+    };
+    con.execScript(QStringLiteral("SAVEPOINT ticks"));
     try {
-        con.execScript(QStringLiteral("RELEASE ticks"));
+        writes();
     } catch (...) {
-        try {
-            con.execScript(QStringLiteral("ROLLBACK"));
-        } catch (const std::exception &) {
-            // Already rolled back by the engine.
-        }
-        try {
-            list.reopen();
-        } catch (const std::exception &) {
-            // The list stays closed; the error below is the one to show.
-        }
+        commit();
         throw;
     }
+    commit();
 }
 
 // The distinct values of a tb_ddb column as the list of a choice box; the
@@ -157,19 +172,12 @@ void TickListedWaybills(db::Query &list, bool on)
     const int tick = list.fieldIndex(QStringLiteral("sfxz"));
     if (list.isEmpty())
         return;
-    // Each row is written at once, as a post would; one transaction around
-    // the run spares a commit per row. The rows and their order stay.
-    db::Connection &con = app::dbhouse()->adoacccon;
-    con.execScript(QStringLiteral("SAVEPOINT ticks"));
-    try {
+    // Row by row, as posts would be, so that the list keeps its rows, their
+    // order (a local sort) and shows the new ticks without being read again.
+    inTickTransaction(list, [&] {
         for (int pos = 0; pos < list.recordCount(); ++pos)
             list.setValue(pos, tick, on);
-    } catch (...) {
-        // Ticks written before the error stay written.
-        endTickRun(con, list);
-        throw;
-    }
-    endTickRun(con, list);
+    });
     list.first();
 }
 
@@ -178,7 +186,23 @@ bool QueryAndTick(db::Query &list, const WaybillCriteria &criteria)
     OpenWaybillQuery(list, criteria);
     if (list.isEmpty())
         return false;
-    TickListedWaybills(list, true);
+    // The list is read again right after, so its own rows need not follow
+    // the writes: the found waybills are ticked by their keys, many to a
+    // statement.
+    list.fieldByName(QStringLiteral("iid"));
+    const int key = list.fieldIndex(QStringLiteral("iid"));
+    db::Query &qup = app::dbhouse()->qup;
+    inTickTransaction(list, [&] {
+        const int rows = list.recordCount();
+        for (int from = 0; from < rows; from += kKeysPerStatement) {
+            QStringList keys;
+            for (int pos = from; pos < std::min(rows, from + kKeysPerStatement); ++pos)
+                keys << QString::number(list.value(pos, key).toLongLong());
+            app::setSql(qup, {QStringLiteral("update tb_ddb set sfxz=1 where iid in (%1)")
+                                  .arg(keys.join(QLatin1Char(',')))});
+            qup.execSQL();
+        }
+    });
     list.reopen();
     return true;
 }
@@ -187,8 +211,14 @@ QueryPage::QueryPage(QWidget *parent) : QWidget(parent), ui(new Ui::Tabcx)
 {
     ui->setupUi(this);
     setupGrid();
-    for (QWidget *w : {static_cast<QWidget *>(ui->edit66), static_cast<QWidget *>(ui->edit67)})
-        w->installEventFilter(this);
+    ui->edit66->installEventFilter(this);
+    ui->edit67->installEventFilter(this);
+    // The date boxes keep their width while their buttons come and go.
+    for (QPushButton *b : {ui->BitBtn8, ui->BitBtn9}) {
+        QSizePolicy p = b->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(p);
+    }
     ui::connectGuarded(ui->spSkinButton14, &QPushButton::clicked, this,
                        &QueryPage::spSkinButton14Click);
     ui::connectGuarded(ui->spSkinButton19, &QPushButton::clicked, this,
@@ -213,10 +243,7 @@ void QueryPage::setupGrid()
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setAllowedOperations(grid::Operation::Insert | grid::Operation::Update
                                  | grid::Operation::Delete | grid::Operation::Append);
-    grid::DBGridEh *g = m_grid;
-    m_grid->setRowTextColor([g](int row) {
-        return g->value(row, QStringLiteral("sfdy")).toBool() ? kPrinted : QColor();
-    });
+    ColourPrintedRows(m_grid);
     ui->gridHolder->addWidget(m_grid);
 }
 

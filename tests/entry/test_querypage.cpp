@@ -292,6 +292,11 @@ TEST(QueryPage, SelectAllBoxUnticksAndTicksTheListedRowsInTheirShownOrder)
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(tickedInDb(), unite(found, {5}));
     EXPECT_TRUE(r.msgs.calls.isEmpty()) << r.msgs.lastText().toStdString();
+    // A closed list (a failed list command) is the list's error.
+    list().close();
+    box->click();
+    ASSERT_EQ(r.msgs.calls.size(), 1);
+    EXPECT_EQ(r.msgs.calls[0].kind, ui::MsgKind::Error);
 }
 
 TEST(QueryPage, GridTicksOneWaybillAtOnceAndDrawsPrintedRowsPurple)
@@ -311,7 +316,8 @@ TEST(QueryPage, GridTicksOneWaybillAtOnceAndDrawsPrintedRowsPurple)
                   on ? Qt::Checked : Qt::Unchecked);
     }
     // Waybill 2 is printed.
-    EXPECT_EQ(shown->index(1, 5).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0x800080));
+    EXPECT_EQ(shown->index(1, 5).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(0x800080));
     EXPECT_FALSE(shown->index(0, 5).data(Qt::ForegroundRole).isValid());
 }
 
