@@ -31,6 +31,14 @@ void setSql(db::Query &q, std::initializer_list<QString> lines)
         q.sql().add(l);
 }
 
+void ReopenWaybillList()
+{
+    db::Query &list = dbhouse()->qalldd;
+    list.close();
+    if (list.sql().count() > 0)
+        list.open();
+}
+
 qint64 NextWaybillSerial()
 {
     db::Query &qs = dbhouse()->qs;

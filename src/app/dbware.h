@@ -60,6 +60,10 @@ public:
 Tdbhouse *dbhouse();
 void setDbhouse(Tdbhouse *d);
 
+// Closes the waybill list and opens it again with its last statement; a
+// list that never had one (nothing listed yet) stays closed.
+void ReopenWaybillList();
+
 // Largest serial of the waybills plus one; 1 for an empty table.
 qint64 NextWaybillSerial();
 

@@ -55,14 +55,6 @@ bool g_backupRunning = false;
 
 } // namespace
 
-void ReopenWaybillList()
-{
-    db::Query &list = dbhouse()->qalldd;
-    list.close();
-    if (list.sql().count() > 0)
-        list.open();
-}
-
 std::function<void()> &backupBeforeReplaceHook()
 {
     static std::function<void()> h;

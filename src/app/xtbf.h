@@ -37,10 +37,6 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
 // false on failure and when a backup is running already.
 bool RunBackup(const QString &backupFolder, QWidget *parent);
 
-// Closes the waybill list and runs its last statement again; before the
-// first list it has none and stays closed.
-void ReopenWaybillList();
-
 // Shows button while edit has the focus and hides it when the focus moves
 // on to anything but the button (the "..." and ">>>" buttons beside a field).
 void ShowButtonWhileFocused(QLineEdit *edit, QWidget *button);

@@ -555,7 +555,7 @@ void EntryPage::BitBtn3Click()
         UpsertAddressBook(AddressBook::Sender, f);
     if (!f.recipient.isEmpty())
         UpsertAddressBook(AddressBook::Recipient, f);
-    ReopenWaybillList();
+    app::ReopenWaybillList();
     app::dbhouse()->qalldd.last();
     app::AutoPrintDefaultCourier();
 }
@@ -584,7 +584,7 @@ void EntryPage::BitBtn2Click()
         ui::showMessage(notLoaded, window());
         return;
     }
-    ReopenWaybillList();
+    app::ReopenWaybillList();
     db::Query &list = app::dbhouse()->qalldd;
     if (list.isOpen() && !list.isEmpty())
         list.locate(QStringLiteral("iid"), app::state().LastClickedWaybillId);
@@ -602,7 +602,7 @@ void EntryPage::spSkinButton4Click()
                       window()))
         return;
     DeleteWaybill(ListWaybillId());
-    ReopenWaybillList();
+    app::ReopenWaybillList();
     app::dbhouse()->qalldd.last();
     ClearEntryFields();
 }

@@ -240,14 +240,6 @@ void OpenWaybillList(const QString &phone, const std::optional<QDateTime> &from,
     q.open();
 }
 
-void ReopenWaybillList()
-{
-    db::Query &q = list();
-    q.close();
-    if (q.sql().count() > 0)
-        q.open();
-}
-
 QString ListText(const QString &field)
 {
     return listHasRows() ? list().fieldByName(field).asString() : QString();

@@ -84,9 +84,6 @@ WaybillFields ReadListWaybill();
 // entry; the first row is current.
 void OpenWaybillList(const QString &phone, const std::optional<QDateTime> &from,
                      const std::optional<QDateTime> &to);
-// Runs the list's last statement again (nothing when it never had one);
-// the first row is current.
-void ReopenWaybillList();
 // A field of the list's current row as text, "" when the list is closed or
 // empty; the iid as a number, 0 then.
 QString ListText(const QString &field);

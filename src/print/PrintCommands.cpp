@@ -74,14 +74,6 @@ void markWaybill(qint64 hbxh)
 
 } // namespace
 
-void reopenList()
-{
-    db::Query &list = app::dbhouse()->qalldd;
-    list.close();
-    if (list.sql().count() > 0)
-        list.open();
-}
-
 void PrintSingleWaybill(const CourierProfile &courier)
 {
     app::Tdbhouse *d = app::dbhouse();
@@ -104,7 +96,7 @@ void PrintSingleWaybill(const CourierProfile &courier)
             previewTemplate(courier);
         },
         [&] {
-            reopenList();
+            app::ReopenWaybillList();
             // Back on the row last clicked, else the first row.
             if (list.isOpen() && !list.isEmpty())
                 list.locate(QStringLiteral("iid"), app::state().LastClickedWaybillId);
@@ -142,7 +134,7 @@ void PrintSelectedWaybills(const CourierProfile &courier)
             previewTemplate(courier);
         },
         [&] {
-            reopenList();
+            app::ReopenWaybillList();
             if (list.isOpen())
                 list.first();
         });
@@ -179,7 +171,7 @@ void MarkWaybillsPrinted()
     } catch (...) {
     }
     // Both grids show the purple rows while the preview is still open.
-    reopenList();
+    app::ReopenWaybillList();
     staged.first();
 }
 

@@ -28,8 +28,4 @@ void MarkWaybillsPrinted();
 // one of the couriers exactly; does nothing otherwise.
 void AutoPrintDefaultCourier();
 
-// Closes the list and opens it again with the statement and values it
-// holds (a list never given a statement stays closed).
-void reopenList();
-
 } // namespace print

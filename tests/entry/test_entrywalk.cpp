@@ -1,6 +1,7 @@
 // The keyboard flow of the general entry page: the Enter walk, the
 // drop-down grid's picks and closes with the focus step, the
 // numbers-only fields and the date button.
+#include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
@@ -25,41 +26,7 @@ using namespace testsupport;
 namespace {
 
 // The program on its general page, its window active so that focus moves.
-struct EntryRun {
-    MsgRecorder msgs;
-    RunningProgram run;
-    entry::EntryPage *page = nullptr;
-
-    EntryRun()
-    {
-        app::TFormmain *main = run.program().mainWindow();
-        main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-        page = entry::EntryPage::of(*main);
-    }
-    template <typename T = QWidget>
-    T *w(const char *name) const
-    {
-        T *found = page->findChild<T *>(QLatin1String(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    TVeltoExComboBox *box(const char *name) const { return w<TVeltoExComboBox>(name); }
-    QString text(const char *name) const
-    {
-        if (auto *e = qobject_cast<QLineEdit *>(w(name)))
-            return e->text();
-        return box(name)->currentText();
-    }
-    void focus(const char *name) const { w(name)->setFocus(Qt::OtherFocusReason); }
-    TVeltoExComboBox *droppedBox() const
-    {
-        for (TVeltoExComboBox *b : page->findChildren<TVeltoExComboBox *>())
-            if (b->isDroppedDown())
-                return b;
-        return nullptr;
-    }
-};
+using testsupport::EntryRun;
 
 QString focused()
 {

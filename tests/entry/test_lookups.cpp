@@ -1,6 +1,7 @@
 // The look-ups of the general entry page: names and regions found by
 // their beginning or their pinyin initials, the fills from the address
 // books, the narrowing to a province and the copy of the city.
+#include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
@@ -24,37 +25,12 @@ using namespace testsupport;
 
 namespace {
 
-struct EntryRun {
-    MsgRecorder msgs;
-    RunningProgram run;
-    entry::EntryPage *page = nullptr;
-
-    EntryRun()
-    {
-        app::TFormmain *main = run.program().mainWindow();
-        main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-        page = entry::EntryPage::of(*main);
-    }
-    QWidget *w(const char *name) const { return page->findChild<QWidget *>(QLatin1String(name)); }
-    TVeltoExComboBox *box(const char *name) const { return page->findChild<TVeltoExComboBox *>(name); }
-    QString text(const char *name) const
-    {
-        if (auto *e = qobject_cast<QLineEdit *>(w(name)))
-            return e->text();
-        return box(name)->currentText();
-    }
-    void setText(const char *name, const QString &t) const
-    {
-        if (auto *e = qobject_cast<QLineEdit *>(w(name)))
-            e->setText(t);
-        else
-            box(name)->setEditText(t);
-    }
+struct LookupRun : testsupport::EntryRun {
+    void setText(const char *name, const QString &t) const { set(name, t); }
     // Types into a look-up box and presses Enter there.
     void lookUp(const char *name, const QString &typed) const
     {
-        w(name)->setFocus(Qt::OtherFocusReason);
+        focus(name);
         box(name)->setEditText(typed);
         QTest::keyClick(w(name), Qt::Key_Return);
     }
@@ -144,7 +120,7 @@ TEST(Lookups, NamesAreFoundByInitialsOrBeginningWithTheTextBound)
         {"_s", {"张三", "张思", "李四"}},
         {"x' or '1'='1", {}},
     };
-    EntryRun r;
+    LookupRun r;
     addBooks();
     TVeltoExComboBox *box = r.box("comjjr");
     for (const Case &c : cases) {
@@ -182,7 +158,7 @@ TEST(Lookups, APickFillsTheGroupFromTheBook)
           {"Edit11", "13900000000"}, {"comcs", "杭州"}, {"Edit19", "310000"},
           {"Edit20", "放门口"}}},
     };
-    EntryRun r;
+    LookupRun r;
     addBooks();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.box);
@@ -210,7 +186,7 @@ TEST(Lookups, APickFillsTheGroupFromTheBook)
 
 TEST(Lookups, AProvinceNarrowsItsCityAndDistrictLists)
 {
-    EntryRun r;
+    LookupRun r;
     app::Tdbhouse *d = app::dbhouse();
     auto bzOf = [](db::Query &q) {
         QSet<QString> bz;
@@ -253,7 +229,7 @@ TEST(Lookups, LeavingACityBoxCopiesItIntoAnEmptyOriginOrDestination)
         {"combobox6", "comcs", "", "深圳市"},
         {"combobox6", "comcs", "广州", "广州"},
     };
-    EntryRun r;
+    LookupRun r;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.city) + " " + c.before);
         r.setText(c.target, QString::fromUtf8(c.before));
@@ -266,7 +242,7 @@ TEST(Lookups, LeavingACityBoxCopiesItIntoAnEmptyOriginOrDestination)
 
 TEST(Lookups, ADatabaseErrorIsShownAndTheFocusStays)
 {
-    EntryRun r;
+    LookupRun r;
     addBooks();
     r.box("comjjr")->setSelectField("nosuchcolumn");
     r.lookUp("comjjr", "zs");

@@ -1,5 +1,6 @@
 // Saving a new waybill, loading one back by a double-click, saving it
 // modified, deleting it and starting a new one on the general entry page.
+#include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
@@ -44,40 +45,13 @@ const Texts kFilled = {
     {"Edit11", "13900000002"},  {"Edit19", "310000"},       {"Edit20", "放门口"},
 };
 
-struct EntryRun {
-    MsgRecorder msgs;
-    RunningProgram run;
-    entry::EntryPage *page = nullptr;
-
-    EntryRun()
+struct SaveRun : testsupport::EntryRun {
+    SaveRun()
     {
-        app::TFormmain *main = run.program().mainWindow();
-        main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-        page = entry::EntryPage::of(*main);
         app::global()->str_zdkd = "无";
         app::state().LastClickedWaybillId = 0;
     }
-    template <typename T = QWidget>
-    T *w(const char *name) const
-    {
-        T *found = page->findChild<T *>(QLatin1String(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    QString text(const char *name) const
-    {
-        if (auto *e = qobject_cast<QLineEdit *>(w(name)))
-            return e->text();
-        return w<QComboBox>(name)->currentText();
-    }
-    void set(const char *name, const QString &t) const
-    {
-        if (auto *e = qobject_cast<QLineEdit *>(w(name)))
-            e->setText(t);
-        else
-            w<QComboBox>(name)->setEditText(t);
-    }
+    using testsupport::EntryRun::set;
     void set(Texts texts) const
     {
         for (const auto &[name, t] : texts)
@@ -85,15 +59,10 @@ struct EntryRun {
     }
     void fill() const
     {
-        w("Edit12")->setFocus(Qt::OtherFocusReason);
+        focus("Edit12");
         set(kFilled);
     }
-    void click(const char *button) const
-    {
-        QTest::mouseClick(w<QAbstractButton>(button), Qt::LeftButton);
-    }
     bool enabled(const char *button) const { return w(button)->isEnabled(); }
-    grid::DBGridEh *grid() const { return page->DBGridEh1(); }
     QPoint rowCenter(int row) const
     {
         return grid()->visualRect(grid()->displayModel()->index(row, 0)).center();
@@ -167,7 +136,7 @@ void expectColumns(const QHash<QString, QString> &row, Texts expected)
 
 TEST(SaveNew, StoresTheWaybillAndUpdatesBothBooksWithoutTheirInitials)
 {
-    EntryRun r;
+    SaveRun r;
     const QDate yesterday = QDate::currentDate().addDays(-1);
     addWaybill("旧收件人", 41, yesterday);
     r.click("spSkinButton22");
@@ -276,7 +245,7 @@ TEST(SaveNew, AFailedCheckShowsItsMessageAndWritesNothing)
         {"Edit9", "昨天", "日期格式不对！", "Edit9"},
         {"Edit7", "1.2.3", "", nullptr},
     };
-    EntryRun r;
+    SaveRun r;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.value.toStdString());
         r.fill();
@@ -303,7 +272,7 @@ TEST(SaveNew, AFailedCheckShowsItsMessageAndWritesNothing)
 
 TEST(Modify, DoubleClickLoadsTheWaybillAndSaveModifyRewritesIt)
 {
-    EntryRun r;
+    SaveRun r;
     r.fill();
     r.set({{"Edit7", "2.5"}, {"Edit24", "DD-1"}});
     r.click("BitBtn3");
@@ -397,7 +366,7 @@ TEST(Modify, DoubleClickLoadsTheWaybillAndSaveModifyRewritesIt)
 
 TEST(Modify, UpdatesTheLoadedWaybillAndReturnsToTheRowLastClicked)
 {
-    EntryRun r;
+    SaveRun r;
     const QDate today = QDate::currentDate();
     const qint64 ids[] = {addWaybill("甲", 1, today), addWaybill("乙", 2, today),
                           addWaybill("丙", 3, today)};
@@ -418,7 +387,7 @@ TEST(Modify, UpdatesTheLoadedWaybillAndReturnsToTheRowLastClicked)
 
 TEST(Delete, AsksThenRemovesOnlyTheCurrentWaybillWhichCannotBeModifiedAfterwards)
 {
-    EntryRun r;
+    SaveRun r;
     const QDate today = QDate::currentDate();
     const qint64 ids[] = {addWaybill("甲", 1, today), addWaybill("乙", 2, today),
                           addWaybill("丙", 3, today)};
@@ -452,7 +421,7 @@ TEST(Delete, AsksThenRemovesOnlyTheCurrentWaybillWhichCannotBeModifiedAfterwards
 
 TEST(Modify, NeedsBothNamesAndALoadedWaybill)
 {
-    EntryRun r;
+    SaveRun r;
     struct Case {
         Texts texts;
         QString message;

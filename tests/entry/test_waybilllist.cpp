@@ -2,6 +2,7 @@
 // the phone filter and the date range, their date checks, the date
 // buttons, and the list grid with its columns, sorting, purple printed
 // rows and the waybill remembered on a mouse press.
+#include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
@@ -28,31 +29,8 @@ using namespace testsupport;
 
 namespace {
 
-struct ListRun {
-    MsgRecorder msgs;
-    RunningProgram run;
-    entry::EntryPage *page = nullptr;
-
-    ListRun()
-    {
-        app::TFormmain *main = run.program().mainWindow();
-        main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-        page = entry::EntryPage::of(*main);
-        app::state().LastClickedWaybillId = 0;
-    }
-    template <typename T = QWidget>
-    T *w(const char *name) const
-    {
-        T *found = page->findChild<T *>(QLatin1String(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    QLineEdit *edit(const char *name) const { return w<QLineEdit>(name); }
-    void click(const char *button) const
-    {
-        QTest::mouseClick(w<QAbstractButton>(button), Qt::LeftButton);
-    }
+struct ListRun : testsupport::EntryRun {
+    ListRun() { app::state().LastClickedWaybillId = 0; }
     void listWith(const char *button, const QString &phone, const QString &from,
                   const QString &to) const
     {
@@ -61,7 +39,6 @@ struct ListRun {
         edit("Edit23")->setText(to);
         click(button);
     }
-    grid::DBGridEh *grid() const { return page->DBGridEh1(); }
 };
 
 QString focused()

@@ -1,5 +1,6 @@
 // The road of one waybill: typed by the Enter walk, saved, printed on the
 // default courier's form, marked printed.
+#include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
@@ -26,29 +27,11 @@ using namespace testsupport;
 
 namespace {
 
-struct Road {
-    MsgRecorder msgs;
-    RunningProgram run;
+struct Road : EntryRun {
     DialogAnswers answers;
-    entry::EntryPage *page = nullptr;
     int previews = 0;
 
-    Road()
-    {
-        app::TFormmain *main = run.program().mainWindow();
-        main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-        page = entry::EntryPage::of(*main);
-    }
     ~Road() { report::setPrintDialogHook(nullptr); }
-
-    TVeltoExComboBox *dropped() const
-    {
-        for (TVeltoExComboBox *b : page->findChildren<TVeltoExComboBox *>())
-            if (b->isDroppedDown())
-                return b;
-        return nullptr;
-    }
 
     // Types each field's text where the walk stands and presses Enter; a
     // drop-down that opens is answered with Enter on its first row.
@@ -58,9 +41,8 @@ struct Road {
         for (int i = 0; i < 80; ++i) {
             QWidget *f = QApplication::focusWidget();
             ASSERT_TRUE(f);
-            if (TVeltoExComboBox *box = dropped()) {
+            if (droppedBox()) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                Q_UNUSED(box);
                 continue;
             }
             const QString name = f->objectName().isEmpty() && f->parentWidget()
