@@ -1,5 +1,7 @@
 // The data layer against a bare sqlite3 loop over the same statement, on a
 // table of 100,000 waybills; and the next serial, which needs its index.
+#include "BenchSupport.h"
+
 #include "app/dbware.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -28,26 +30,8 @@ struct Fixture {
         QFile schema(QStringLiteral(TESMARK_SOURCE_DIR "/data/schema.sql"));
         schema.open(QIODevice::ReadOnly);
         dbh.adoacccon.execScript(QString::fromUtf8(schema.readAll()));
-        dbh.adoacccon.execScript("BEGIN");
-        db::Query &q = dbh.qins;
-        app::setSql(q, {"insert into tb_ddb(hbxh,tbyhm,sfrxm,sfrdwmc,sfrdz,sfsf,sfsq,sfdq,sjh,dhhm,"
-                        "mcdp,kddh,fhnr,gmsl,weight,strkdfy,kdmc,sfdy,sfxz,dysj,sjcjrq,cjrq,qtsm) "
-                        "values(:hbxh,:n,:n,:c,:a,'广东省','深圳市','南山区',:m,:t,'本店',:k,'衣服',1,"
-                        "'1.5','12','',0,0,'',:d,:d,'')"});
-        const QDate today = QDate::currentDate();
-        for (int i = 1; i <= kRows; ++i) {
-            q.paramByName("hbxh") = i;
-            q.paramByName("n") = QStringLiteral("收件人%1").arg(i);
-            q.paramByName("c") = QStringLiteral("某某公司%1").arg(i % 97);
-            q.paramByName("a") = QStringLiteral("广东省深圳市南山区科技园%1号").arg(i);
-            q.paramByName("m") = QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'));
-            q.paramByName("t") = QStringLiteral("0755-%1").arg(i, 8, 10, QLatin1Char('0'));
-            q.paramByName("k") = QStringLiteral("KD%1").arg(i, 10, 10, QLatin1Char('0'));
-            // Spread over two years, so 30 days hold about 4%.
-            q.paramByName("d") = today.addDays(-(i % 730));
-            q.execSQL();
-        }
-        dbh.adoacccon.execScript("COMMIT");
+        // Spread over two years, so 30 days hold about 4%.
+        benchsupport::fillWaybills(dbh.adoacccon, {kRows, 730, 50, false});
         app::setDbhouse(&dbh);
     }
 };

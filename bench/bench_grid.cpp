@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "grid/DBGridEh.h"
 
+#include "BenchSupport.h"
 #include "support/TestApp.h"
 
 #include <QPixmap>
@@ -223,14 +224,4 @@ BENCHMARK(BM_GridScrollAndPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    testsupport::prepareEnvironment();
-    testsupport::TestApp app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return benchsupport::benchMain(argc, argv); }

@@ -2,6 +2,7 @@
 // into DBGridEh1 (statement, fetch, model reset) beside the same statement
 // stepped bare through sqlite3 in the same run, and a title click that
 // sorts the list by a text column.
+#include "BenchSupport.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 #include "support/TestApp.h"
@@ -9,6 +10,7 @@
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
 #include "app/dbware.h"
+#include "core/Convert.h"
 #include "entry/EntryPage.h"
 #include "grid/DBGridEh.h"
 
@@ -38,28 +40,11 @@ struct Bench {
             qFatal("the main window did not become active");
         page = entry::EntryPage::of(*main);
         // Waybills as save-new writes them, spread over two years.
-        db::Query &q = app::dbhouse()->qins;
-        app::setSql(
-            q, {"insert into tb_ddb(hbxh,tbyhm,sfrxm,sfrdwmc,sfrdz,sfsf,sfsq,sfdq,sjh,dhhm,csmc,"
-                "yzbm,qtsm,mcdp,kddh,ddh,fhnr,gmsl,weight,strkdfy,kdmc,sfdy,sfxz,dysj,sjcjrq,"
-                "cjrq,dcjrq,qzbz,bz,mfbz,ys,cm,cpmc,cpxhgg,hh,sfth,tcmc,xsdj,ddzt,hjje,kdps,kdfy,"
-                "zzk,ssfl,cppy,kdcbfy,ywy,mjfkfs,cpcbj,mjxz,zrealje,sffk,sffh,sfthth,sfhf,sfgb,"
-                "sfck,xjjs,xyjs)"
-                " with recursive n(i) as (select 1 union all select i+1 from n where i < :rows)"
-                " select i, '收件人'||(i*7919%100000), '收件人'||i, '某某公司'||(i%97),"
-                " '浙江省杭州市西湖区文三路'||i||'号', '浙江省', '杭州市', '西湖区',"
-                " '139'||substr('0000000'||i,-8), '', '杭州', '310000', '', '寄件人'||(i%50),"
-                " 'SF'||i, ' ', '衣服', 1, '1.5', '12', '', i%3=0, 0, '',"
-                " date('2024-01-01', '+'||(i%730)||' days')||' 00:00:00',"
-                " date('2024-01-01', '+'||(i%730)||' days')||' 00:00:00',"
-                " date('2024-01-01', '+'||(i%730)||' days')||' 00:00:00',"
-                " '','','','','','','','',0,'',0,'',0,'',0,0,'','',0,'','',0,'',0,"
-                " '否','否','否','否','否','否','','' from n"});
-        q.paramByName("rows") = kWaybills;
-        q.execSQL();
+        benchsupport::fillWaybills(app::dbhouse()->adoacccon, {kWaybills, 730, 50, false});
         page->findChild<QLineEdit *>("Edit21")->clear();
-        page->findChild<QLineEdit *>("Edit22")->setText("2023-01-01");
-        page->findChild<QLineEdit *>("Edit23")->setText("2026-12-31");
+        page->findChild<QLineEdit *>("Edit22")->setText(
+            core::dateToStr(QDate::currentDate().addDays(-800)));
+        page->findChild<QLineEdit *>("Edit23")->setText(core::dateToStr(QDate::currentDate()));
     }
 
     // The list's statement with the same values, every column of every
@@ -151,13 +136,5 @@ BENCHMARK(SortByTextColumn)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    testsupport::prepareEnvironment();
-    testsupport::TestApp app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_bench.reset();
-    return 0;
+    return benchsupport::benchMain(argc, argv, [] { g_bench.reset(); });
 }

@@ -1,6 +1,7 @@
 // The look-up on Enter in the sender name box against a book of 20,000
 // rows, from the key to the drop-down's grid filled, beside the same
 // statement run bare through sqlite3 on the same connection.
+#include "BenchSupport.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 #include "support/TestApp.h"
@@ -120,13 +121,5 @@ BENCHMARK(BareStatement)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    testsupport::prepareEnvironment();
-    testsupport::TestApp app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_bench.reset();
-    return 0;
+    return benchsupport::benchMain(argc, argv, [] { g_bench.reset(); });
 }

@@ -1,6 +1,7 @@
 // A batch print of 1,000 ticked waybills up to the prepared preview, and
 // the marking of 1,000 staged rows, each beside the same statements run
 // bare through sqlite3 in the same run.
+#include "BenchSupport.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 #include "support/TestApp.h"
@@ -28,30 +29,15 @@ struct Setup {
     Setup()
     {
         app::Tdbhouse *d = app::dbhouse();
-        d->adoacccon.execScript("BEGIN");
+        benchsupport::fillWaybills(d->adoacccon, {kWaybills, 20, 50, true});
         db::Query &q = d->qins;
-        app::setSql(q, {"insert into tb_ddb(hbxh,tbyhm,sfrxm,sfrdwmc,sfrdz,sfsf,sfsq,sfdq,sjh,dhhm,"
-                        "yzbm,mcdp,kddh,ddh,fhnr,gmsl,weight,strkdfy,kdmc,xjjs,xyjs,sfxz,sjcjrq) "
-                        "values(:n,:t,:t,'某某公司',:a,'广东省','深圳市','南山区','13800000000',"
-                        "'0755-1234567','518000',:s,:k,:o,'衣服',1,'1.5','12','','','',1,:d)"});
-        for (int i = 1; i <= kWaybills; ++i) {
-            q.paramByName("n") = i;
-            q.paramByName("t") = QStringLiteral("收件人%1").arg(i);
-            q.paramByName("a") = QStringLiteral("广东省深圳市南山区科技园%1号").arg(i);
-            q.paramByName("s") = QStringLiteral("发件人%1").arg(i % 50);
-            q.paramByName("k") = QStringLiteral("KD%1").arg(i, 10, 10, QLatin1Char('0'));
-            q.paramByName("o") = QStringLiteral("DD%1").arg(i);
-            q.paramByName("d") = QDate::currentDate().addDays(-(i % 20));
-            q.execSQL();
-        }
         app::setSql(q, {"insert into tb_fhrxxb(tbyhm,jjr,jjrdz,sjhm,dh,dwmc,jbr,csmc,bzsm,yzbm) "
                         "values(:s,:s,'上海市浦东新区','13900000000','021-1234567','本店','张三',"
                         "'上海市','','200000')"});
         for (int i = 0; i < 50; ++i) {
-            q.paramByName("s") = QStringLiteral("发件人%1").arg(i);
+            q.paramByName("s") = QStringLiteral("寄件人%1").arg(i);
             q.execSQL();
         }
-        d->adoacccon.execScript("COMMIT");
         db::Query &list = d->qalldd;
         app::setSql(list, {"select * from tb_ddb where sjcjrq>= :rq0 ", " order by iid "});
         list.paramByName("rq0") = QDate(2000, 1, 1);
@@ -63,16 +49,9 @@ struct Setup {
 
 Setup &setup()
 {
-    static int argc = 1;
-    static char name[] = "bench_print";
-    static char *argv[] = {name, nullptr};
-    static testsupport::TestApp *app = [] {
-        testsupport::prepareEnvironment();
-        return new testsupport::TestApp(argc, argv);
-    }();
-    Q_UNUSED(app);
-    static Setup s;
-    return s;
+    // Left to the end of the process: it outlives the application object.
+    static Setup *s = new Setup;
+    return *s;
 }
 
 void perWaybill(benchmark::State &state)
@@ -236,4 +215,4 @@ BENCHMARK(BareBatchStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MarkStagedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BareMarking)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return benchsupport::benchMain(argc, argv); }

@@ -2,6 +2,7 @@
 // "查询": statement, ticks, reopen), the select-all box over the same list,
 // and beside them one bare UPDATE of the same rows through sqlite3, in the
 // same run. The program runs with the query page shown, its grid attached.
+#include "BenchSupport.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 #include "support/TestApp.h"
@@ -39,25 +40,7 @@ struct Setup {
         page = entry::QueryPage::of(*main);
         dbPath = run.folder().databasePath();
         app::Tdbhouse *d = app::dbhouse();
-        d->adoacccon.execScript("BEGIN");
-        db::Query &q = d->qins;
-        app::setSql(q, {"insert into tb_ddb(hbxh,tbyhm,sfrxm,sfrdwmc,sfrdz,sfsf,sfsq,sfdq,sjh,dhhm,"
-                        "mcdp,kddh,ddh,fhnr,gmsl,weight,strkdfy,kdmc,sfdy,sfxz,dysj,sjcjrq,qtsm) "
-                        "values(:h,:n,:n,:c,:a,'广东省','深圳市','南山区',:m,:t,'本店',:k,:o,'衣服',1,"
-                        "'1.5','12','',0,0,'',:d,'')"});
-        for (int i = 1; i <= kWaybills; ++i) {
-            q.paramByName("h") = i;
-            q.paramByName("n") = QStringLiteral("收件人%1").arg(i);
-            q.paramByName("c") = QStringLiteral("某某公司%1").arg(i % 97);
-            q.paramByName("a") = QStringLiteral("广东省深圳市南山区科技园%1号").arg(i);
-            q.paramByName("m") = QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'));
-            q.paramByName("t") = QStringLiteral("0755-%1").arg(i, 8, 10, QLatin1Char('0'));
-            q.paramByName("k") = QStringLiteral("KD%1").arg(i, 10, 10, QLatin1Char('0'));
-            q.paramByName("o") = QStringLiteral("DD%1").arg(i);
-            q.paramByName("d") = QDate::currentDate().addDays(-(i % kDays));
-            q.execSQL();
-        }
-        d->adoacccon.execScript("COMMIT");
+        benchsupport::fillWaybills(d->adoacccon, {kWaybills, kDays, 50, false});
         main->PageControl1()->setCurrentWidget(main->Tabcx());
         // Criteria that find every waybill.
         field("edit66")->setText(core::dateToStr(QDate::currentDate().addDays(-kDays)));
@@ -74,16 +57,9 @@ struct Setup {
 
 Setup &setup()
 {
-    static int argc = 1;
-    static char name[] = "bench_ticks";
-    static char *argv[] = {name, nullptr};
-    static testsupport::TestApp *app = [] {
-        testsupport::prepareEnvironment();
-        return new testsupport::TestApp(argc, argv);
-    }();
-    Q_UNUSED(app);
-    static Setup s;
-    return s;
+    // Left to the end of the process: it outlives the application object.
+    static Setup *s = new Setup;
+    return *s;
 }
 
 void check(benchmark::State &state, bool ok, const char *what)
@@ -150,4 +126,4 @@ BENCHMARK(BareUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return benchsupport::benchMain(argc, argv); }
