@@ -2,6 +2,7 @@
 
 #include "core/AppSetup.h"
 
+#include <QDir>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -17,6 +18,14 @@ void prepareEnvironment()
     char tmpl[] = "/tmp/tesmark-test-XXXXXX";
     if (char *d = mkdtemp(tmpl))
         qputenv("XDG_RUNTIME_DIR", d);
+}
+
+TestApp::~TestApp()
+{
+    // The runtime folder made for this test program.
+    const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (dir.startsWith(QLatin1String("/tmp/tesmark-test-")))
+        QDir(dir).removeRecursively();
 }
 
 TestApp::TestApp(int &argc, char **argv) : QApplication(argc, argv)

@@ -17,6 +17,7 @@ void prepareEnvironment();
 class TestApp : public QApplication {
 public:
     TestApp(int &argc, char **argv);
+    ~TestApp() override;
 };
 
 } // namespace testsupport
