@@ -155,6 +155,15 @@ public:
     }
 
 protected:
+    // A row's own text colour (printed rows) holds on the highlighted row too.
+    void initStyleOption(QStyleOptionViewItem *o, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(o, index);
+        const QVariant fg = index.data(Qt::ForegroundRole);
+        if (fg.canConvert<QColor>() && fg.value<QColor>().isValid())
+            o->palette.setColor(QPalette::HighlightedText, fg.value<QColor>());
+    }
+
     bool eventFilter(QObject *obj, QEvent *e) override
     {
         if (e->type() == QEvent::KeyPress) {
