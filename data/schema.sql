@@ -72,6 +72,8 @@ CREATE TABLE tb_ddb (
 
 CREATE INDEX tb_ddb_hbxh ON tb_ddb(hbxh);
 CREATE INDEX tb_ddb_sjcjrq ON tb_ddb(sjcjrq);
+CREATE INDEX tb_ddb_sfsf ON tb_ddb(sfsf);
+CREATE INDEX tb_ddb_sfsq ON tb_ddb(sfsq);
 
 -- Sender address book.
 CREATE TABLE tb_fhrxxb (
@@ -97,6 +99,7 @@ CREATE TABLE tb_fhrxxb (
 );
 
 CREATE INDEX tb_fhrxxb_tbyhm ON tb_fhrxxb(tbyhm);
+CREATE INDEX tb_fhrxxb_tbyhmpy ON tb_fhrxxb(tbyhmpy);
 
 -- Recipient address book.
 CREATE TABLE tb_shrxxb (
@@ -118,6 +121,7 @@ CREATE TABLE tb_shrxxb (
 );
 
 CREATE INDEX tb_shrxxb_tbyhm ON tb_shrxxb(tbyhm);
+CREATE INDEX tb_shrxxb_tbyhmpy ON tb_shrxxb(tbyhmpy);
 
 -- Region dictionary.
 CREATE TABLE tb_csmcb (

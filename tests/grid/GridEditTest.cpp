@@ -99,21 +99,43 @@ TEST_F(GridTest, AppendsWithDownPastTheLastRowOrInsert)
     EXPECT_EQ(shown().rowCount(), 3);
     QTest::keyClick(&grid, Qt::Key_Down);
     EXPECT_EQ(shown().rowCount(), 4);
-    EXPECT_EQ(storedCount(), 4);
     EXPECT_EQ(q.currentRow(), 3);
     EXPECT_EQ(grid.currentIndex().row(), 3);
     EXPECT_EQ(grid.currentIndex().column(), Name);
     EXPECT_EQ(shown().headerData(3, Qt::Vertical).toString(), "4");
     EXPECT_EQ(grid.indicatorWidth(), width);
+    // Nothing reaches the table until something is typed into the new row;
+    // Down on it again adds no second one.
+    EXPECT_EQ(storedCount(), 3);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(shown().rowCount(), 4);
+
+    ASSERT_TRUE(shown().setData(shown().index(3, Name), "新行", Qt::EditRole));
+    EXPECT_EQ(storedCount(), 4);
+    const qint64 posted = iidAt(3);
+    EXPECT_EQ(stored(posted, "name").toString(), "新行");
+    // The other text columns are empty, not NULL.
+    EXPECT_FALSE(stored(posted, "city").isNull());
+    EXPECT_EQ(stored(posted, "city").toString(), "");
+    EXPECT_FALSE(stored(posted, "memo").isNull());
+    EXPECT_EQ(stored(posted, "n").toLongLong(), 0);
 
     QTest::keyClick(&grid, Qt::Key_Insert);
-    EXPECT_EQ(storedCount(), 5);
+    EXPECT_EQ(shown().rowCount(), 5);
     EXPECT_EQ(grid.currentIndex().row(), 4);
+    // Left untouched, the new row goes again.
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(shown().rowCount(), 4);
+    EXPECT_EQ(q.recordCount(), 4);
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    EXPECT_EQ(storedCount(), 4);
 
     grid.setAllowedOperations({});
+    setCurrent(3, Name);
     QTest::keyClick(&grid, Qt::Key_Down);
     QTest::keyClick(&grid, Qt::Key_Insert);
-    EXPECT_EQ(storedCount(), 5);
+    EXPECT_EQ(shown().rowCount(), 4);
+    EXPECT_EQ(storedCount(), 4);
 }
 
 TEST_F(GridTest, CtrlDeleteAsksThenDeletes)

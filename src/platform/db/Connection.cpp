@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/Query.h"
+#include "db/Statement.h"
 
 #include <QFileInfo>
 
@@ -24,7 +25,7 @@ sqlite3 *openKeyed(const QString &path, const QByteArray &key, QString *error)
     int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc == SQLITE_OK && !key.isEmpty())
-        rc = sqlite3_key(db, key.constData(), key.size());
+        rc = sqlite3_key(db, key.constData(), int(key.size()));
     if (rc == SQLITE_OK) {
         // A wrong key shows only at the first read.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -37,6 +38,8 @@ sqlite3 *openKeyed(const QString &path, const QByteArray &key, QString *error)
     sqlite3_busy_timeout(db, 30000);
     return db;
 }
+
+QString savepointName(int level) { return QStringLiteral("tesmark_sp%1").arg(level); }
 
 } // namespace
 
@@ -56,6 +59,12 @@ void Connection::setDatabase(const QString &path, const QByteArray &key)
     m_key = key;
 }
 
+void Connection::setRequirements(const QStringList &tables, const QString &indexScript)
+{
+    m_tables = tables;
+    m_indexScript = indexScript;
+}
+
 void Connection::open()
 {
     if (m_db)
@@ -64,6 +73,35 @@ void Connection::open()
     m_db = openKeyed(m_path, m_key, &error);
     if (!m_db)
         throw DbError(QStringLiteral("Cannot open database \"%1\": %2").arg(m_path, error));
+    ++m_generation;
+    try {
+        checkRequirements();
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+void Connection::checkRequirements()
+{
+    QStringList missing;
+    for (const QString &t : m_tables) {
+        Statement st(m_db, "select 1 from sqlite_master where type = 'table' and name = ?1 "
+                           "collate nocase");
+        st.bind(1, t);
+        if (!st.step())
+            missing << t;
+    }
+    // An empty or foreign file is refused before anything is written to it.
+    if (!missing.isEmpty())
+        throw DbError(QStringLiteral("Cannot open database \"%1\": no table %2")
+                          .arg(m_path, missing.join(QStringLiteral(", "))));
+    if (m_indexScript.isEmpty())
+        return;
+    Transaction t(*this);
+    Statement::exec(m_db, m_indexScript.toUtf8());
+    t.commit();
 }
 
 void Connection::close()
@@ -73,6 +111,9 @@ void Connection::close()
     if (m_db) {
         sqlite3_close(m_db);
         m_db = nullptr;
+        m_depth = 0;
+        m_edited.clear();
+        ++m_generation;
     }
 }
 
@@ -82,43 +123,106 @@ sqlite3 *Connection::handle()
     return m_db;
 }
 
-void Connection::fail(const QString &what)
+void Connection::fail(const QString &what) { Statement::fail(m_db, what); }
+
+void Connection::execScript(const QString &sql) { Statement::exec(handle(), sql.toUtf8()); }
+
+Connection::Stamp Connection::stamp()
 {
-    throw DbError(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+    Stamp s;
+    s.generation = m_generation;
+    if (!m_db)
+        return s;
+    s.changes = sqlite3_total_changes(m_db);
+    Statement st(m_db, "PRAGMA data_version");
+    if (st.step())
+        s.dataVersion = sqlite3_column_int64(st.handle(), 0);
+    return s;
 }
 
-void Connection::execScript(const QString &sql)
+// ---- transactions -----------------------------------------------------------
+
+Connection::Transaction::Transaction(Connection &c) : m_c(c), m_level(c.m_depth)
 {
-    sqlite3 *db = handle();
-    char *err = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_exec(db, text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        QString msg = QString::fromUtf8(err ? err : "error");
-        sqlite3_free(err);
-        throw DbError(msg);
-    }
+    sqlite3 *db = c.handle();
+    Statement::exec(db, m_level == 0 ? QByteArray("BEGIN IMMEDIATE")
+                                     : ("SAVEPOINT " + savepointName(m_level).toUtf8()));
+    ++c.m_depth;
 }
+
+Connection::Transaction::~Transaction()
+{
+    if (!m_done)
+        rollback();
+}
+
+void Connection::Transaction::commit()
+{
+    if (m_done)
+        return;
+    sqlite3 *db = m_c.m_db;
+    try {
+        Statement::exec(db, m_level == 0 ? QByteArray("COMMIT")
+                                         : ("RELEASE " + savepointName(m_level).toUtf8()));
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    m_done = true;
+    --m_c.m_depth;
+    if (m_c.m_depth == 0)
+        m_c.m_edited.clear();
+}
+
+void Connection::Transaction::rollback() noexcept
+{
+    m_done = true;
+    sqlite3 *db = m_c.m_db;
+    if (!db)
+        return;
+    if (m_level == 0) {
+        // The engine may have rolled back already (a failed commit).
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        const QByteArray name = savepointName(m_level).toUtf8();
+        sqlite3_exec(db, ("ROLLBACK TO " + name + "; RELEASE " + name).constData(), nullptr,
+                     nullptr, nullptr);
+    }
+    m_c.m_depth = m_level;
+    ++m_c.m_generation;
+    // Lists that took edits now undone show the table again.
+    std::vector<Query *> edited;
+    edited.swap(m_c.m_edited);
+    for (Query *q : edited)
+        q->afterRollback();
+    if (m_level > 0)
+        m_c.m_edited = edited; // the outer transaction may still undo them
+}
+
+void Connection::noteEdited(Query *q)
+{
+    if (m_depth > 0 && std::find(m_edited.begin(), m_edited.end(), q) == m_edited.end())
+        m_edited.push_back(q);
+}
+
+// ---- files ------------------------------------------------------------------
 
 void Connection::exportTo(const QString &targetPath)
 {
     sqlite3 *db = handle();
     // The connection never creates files; make the empty target first.
     createFile(targetPath, m_key);
-    sqlite3_stmt *st = nullptr;
-    // File name and key travel as parameters, never inside the text.
-    if (sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS compacted KEY ?2", -1, &st, nullptr)
-        != SQLITE_OK)
-        fail(QStringLiteral("attach"));
-    const QByteArray p = targetPath.toUtf8();
-    sqlite3_bind_text(st, 1, p.constData(), p.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st, 2, m_key.constData(), m_key.size(), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        fail(QStringLiteral("attach"));
+    {
+        // File name and key travel as parameters, never inside the text.
+        Statement attach(db, "ATTACH DATABASE ?1 AS compacted KEY ?2");
+        attach.bind(1, targetPath);
+        attach.bind(2, m_key);
+        attach.run();
+    }
     char *err = nullptr;
-    rc = sqlite3_exec(db, "SELECT sqlcipher_export('compacted')", nullptr, nullptr, &err);
-    QString msg = QString::fromUtf8(err ? err : "");
+    const int rc = sqlite3_exec(db, "SELECT sqlcipher_export('compacted')", nullptr, nullptr, &err);
+    const QString msg = QString::fromUtf8(err ? err : "");
     sqlite3_free(err);
     sqlite3_exec(db, "DETACH DATABASE compacted", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
@@ -133,7 +237,7 @@ void Connection::createFile(const QString &path, const QByteArray &key)
     const QByteArray p = path.toUtf8();
     int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK && !key.isEmpty())
-        rc = sqlite3_key(db, key.constData(), key.size());
+        rc = sqlite3_key(db, key.constData(), int(key.size()));
     // Writing the header fixes the key.
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
@@ -159,6 +263,8 @@ bool Connection::checkFile(const QString &path, const QByteArray &key, QString *
         ok = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
         if (!ok && error)
             *error = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    } else if (error) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -170,6 +276,7 @@ void Connection::attach(Query *q) { m_queries.push_back(q); }
 void Connection::detach(Query *q)
 {
     m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), q), m_queries.end());
+    m_edited.erase(std::remove(m_edited.begin(), m_edited.end(), q), m_edited.end());
 }
 
 } // namespace db

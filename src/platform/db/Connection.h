@@ -1,12 +1,12 @@
 #pragma once
 // The one connection to the password-protected database file.
-#include "ui/Errors.h"
+#include "db/DbError.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -14,12 +14,6 @@ struct sqlite3;
 namespace db {
 
 class Query;
-
-// A database error; its text is the engine's message.
-class DbError : public ui::AppError {
-public:
-    using ui::AppError::AppError;
-};
 
 class Connection : public QObject {
     Q_OBJECT
@@ -31,8 +25,13 @@ public:
     void setDatabase(const QString &path, const QByteArray &key);
     QString path() const { return m_path; }
 
-    // Opens the existing file only and checks the key with a first read.
-    // Throws DbError("data error"-worthy text) on any failure.
+    // What a file must hold to be taken: these tables. Missing indexes of
+    // the script (CREATE INDEX IF NOT EXISTS ...) are made at open, so a
+    // file of an older build gets them.
+    void setRequirements(const QStringList &tables, const QString &indexScript);
+
+    // Opens the existing file only, checks the key with a first read and the
+    // tables. Throws DbError on any failure; a refused file is not written.
     void open();
     // Closes the connection and every query on it.
     void close();
@@ -43,6 +42,40 @@ public:
 
     // Runs statements without results (schema scripts, pragmas).
     void execScript(const QString &sql);
+
+    // All-or-nothing: what runs between its start and commit() takes effect
+    // together. Left without commit() (an error unwinding), everything since
+    // its start is undone, and lists edited meanwhile are read again. A
+    // transaction started inside another is a savepoint of it.
+    class Transaction {
+    public:
+        explicit Transaction(Connection &c);
+        ~Transaction();
+        void commit();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+    private:
+        void rollback() noexcept;
+        Connection &m_c;
+        int m_level;
+        bool m_done = false;
+    };
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Changes whenever the database may hold other data than before: a
+    // write, a rollback, a reopen, another process's commit.
+    struct Stamp {
+        quint64 generation = 0;
+        qint64 changes = -1;
+        qint64 dataVersion = -1;
+        bool operator==(const Stamp &o) const
+        {
+            return generation == o.generation && changes == o.changes
+                   && dataVersion == o.dataVersion;
+        }
+    };
+    Stamp stamp();
 
     // Copies the open database into a new file with the same key
     // (compaction); the target must not exist.
@@ -60,12 +93,19 @@ private:
     friend class Query;
     void attach(Query *q);
     void detach(Query *q);
+    void noteEdited(Query *q);
+    void checkRequirements();
     [[noreturn]] void fail(const QString &what);
 
     QString m_path;
     QByteArray m_key;
+    QStringList m_tables;
+    QString m_indexScript;
     sqlite3 *m_db = nullptr;
     std::vector<Query *> m_queries;
+    std::vector<Query *> m_edited; // lists edited inside the transaction
+    int m_depth = 0;
+    quint64 m_generation = 0;
 };
 
 } // namespace db

@@ -18,6 +18,10 @@ DataSource::DataSource(Query *query, QObject *parent) : QAbstractTableModel(pare
         emit layoutChanged();
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     });
+    connect(query, &Query::rowsChanged, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    });
     connect(query, &Query::rowChanged, this, [this](int row) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });

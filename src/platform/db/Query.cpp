@@ -1,38 +1,22 @@
 #include "db/Query.h"
 
+#include "db/KeyedRows.h"
+#include "db/RowWriter.h"
+#include "db/Statement.h"
 #include "core/Convert.h"
 
-#include <QCollator>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace db {
 
 namespace {
 
-FieldType typeFromDecl(const char *decl, bool *known)
-{
-    *known = decl != nullptr;
-    if (!decl)
-        return FieldType::String;
-    const QByteArray d = QByteArray(decl).toUpper();
-    if (d.startsWith("DATE") || d.startsWith("TIME"))
-        return FieldType::DateTime;
-    if (d.startsWith("BOOL") || d.startsWith("YESNO") || d.startsWith("BIT"))
-        return FieldType::Boolean;
-    if (d.startsWith("INT") || d.startsWith("LONG") || d.startsWith("COUNTER")
-        || d.startsWith("SMALLINT") || d.startsWith("BIGINT"))
-        return FieldType::Integer;
-    if (d.startsWith("DOUBLE") || d.startsWith("REAL") || d.startsWith("FLOAT")
-        || d.startsWith("NUMERIC") || d.startsWith("DECIMAL") || d.startsWith("CURRENCY"))
-        return FieldType::Float;
-    return FieldType::String;
-}
+size_t g_fullResultBudget = size_t(48) << 20;
 
 const QRegularExpression &paramPattern()
 {
@@ -41,17 +25,11 @@ const QRegularExpression &paramPattern()
     return re;
 }
 
-// Display text of a stored date-time ("2026-03-05 00:00:00" -> "2026-03-05").
-QString dateDisplay(const QByteArray &stored)
-{
-    if (stored.size() == 19 && stored.endsWith(" 00:00:00"))
-        return QString::fromLatin1(stored.left(10));
-    if (auto dt = core::parseDbDateTime(QString::fromUtf8(stored)))
-        return core::dateTimeToStr(*dt);
-    return QString::fromUtf8(stored);
-}
+bool isKeyName(const QString &origin) { return origin.compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0; }
 
 } // namespace
+
+void Query::setFullResultBudget(size_t bytes) { g_fullResultBudget = bytes; }
 
 // ---- Field ----------------------------------------------------------------
 
@@ -227,121 +205,57 @@ void Query::setParam(const QString &name, const QVariant &v) { m_params.insert(n
 
 QVariant Query::paramValue(const QString &name) const { return m_params.value(name.toLower()); }
 
-void Query::fail(const QString &what) const
-{
-    sqlite3 *db = m_conn ? m_conn->m_db : nullptr;
-    throw DbError(db ? QString::fromUtf8(sqlite3_errmsg(db)) : what);
-}
-
-sqlite3_stmt *Query::prepare()
+std::unique_ptr<Statement> Query::prepare()
 {
     if (!m_conn)
         throw DbError(QStringLiteral("No connection"));
-    sqlite3 *db = m_conn->handle();
-    const QByteArray text = m_sql.text().toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), text.size(), &st, nullptr) != SQLITE_OK || !st) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(st);
-        throw DbError(msg.isEmpty() ? QStringLiteral("Empty statement") : msg);
-    }
-    bindParams(st);
-    return st;
-}
-
-namespace {
-void bindValue(sqlite3_stmt *st, int i, const QVariant &v)
-{
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
-    switch (v.metaType().id()) {
-    case QMetaType::Bool:
-        sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
-        return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        sqlite3_bind_int64(st, i, v.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, i, v.toDouble());
-        return;
-    case QMetaType::QDate: {
-        const QByteArray t = core::dbDateText(v.toDate()).toUtf8();
-        sqlite3_bind_text(st, i, t.constData(), t.size(), SQLITE_TRANSIENT);
-        return;
-    }
-    case QMetaType::QDateTime: {
-        const QByteArray t = core::dbDateTimeText(v.toDateTime()).toUtf8();
-        sqlite3_bind_text(st, i, t.constData(), t.size(), SQLITE_TRANSIENT);
-        return;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
-        return;
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, t.constData(), t.size(), SQLITE_TRANSIENT);
-        return;
-    }
-    }
-}
-} // namespace
-
-void Query::bindParams(sqlite3_stmt *st)
-{
-    const int n = sqlite3_bind_parameter_count(st);
+    auto st = std::make_unique<Statement>(m_conn->handle(), m_sql.text().toUtf8());
+    const int n = st->parameterCount();
     for (int i = 1; i <= n; ++i) {
-        const char *raw = sqlite3_bind_parameter_name(st, i);
-        if (!raw) {
-            sqlite3_finalize(st);
+        const QString name = st->parameterName(i);
+        if (name.isEmpty())
             throw DbError(QStringLiteral("Parameters are bound by name only"));
-        }
-        const QString name = QString::fromUtf8(raw + 1).toLower();
         auto it = m_params.constFind(name);
-        if (it == m_params.constEnd()) {
-            sqlite3_finalize(st);
+        if (it == m_params.constEnd())
             throw DbError(QStringLiteral("Parameter '%1' has no value").arg(name));
-        }
-        bindValue(st, i, *it);
+        st->bind(i, *it);
     }
+    return st;
 }
 
 void Query::execSQL()
 {
-    sqlite3_stmt *st = prepare();
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
-    sqlite3 *db = sqlite3_db_handle(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-    m_rowsAffected = sqlite3_changes(db);
+    m_rowsAffected = prepare()->run();
 }
+
+// ---- Query: opening ---------------------------------------------------------
 
 void Query::open()
 {
     if (m_open)
         return;
-    sqlite3_stmt *st = prepare();
-    try {
-        fetch(st);
-    } catch (...) {
-        sqlite3_finalize(st);
-        throw;
+    if (!m_conn)
+        throw DbError(QStringLiteral("No connection"));
+    m_conn->handle();
+    const QString text = m_sql.text();
+    const Connection::Stamp now = m_conn->stamp();
+    const bool same = m_held && now == m_heldStamp && text == m_heldText && m_params == m_heldParams;
+    if (!same) {
+        // The old rows go before the new ones come.
+        clearResult();
+        std::unique_ptr<Statement> st = prepare();
+        fetch(*st);
+        m_held = true;
+        m_heldText = text;
+        m_heldParams = m_params;
+        m_heldStamp = now;
+    } else if (m_keyed) {
+        m_keyed->forget();
     }
-    sqlite3_finalize(st);
+    const size_t rows = m_keyed ? m_keyed->keys.size() : size_t(m_rows.rowCount());
+    m_order.resize(rows);
+    for (size_t r = 0; r < rows; ++r)
+        m_order[r] = int(r);
     m_open = true;
     m_pos = 0;
     m_bof = true;
@@ -350,21 +264,96 @@ void Query::open()
     emit currentChanged(currentRow());
 }
 
+void Query::clearResult()
+{
+    m_held = false;
+    m_keyed.reset();
+    m_rows.setFields({});
+    m_table.clear();
+}
+
+void Query::fetch(Statement &st)
+{
+    m_rows.setFields(ResultSet::fieldsOf(st));
+    for (const FieldInfo &f : m_rows.fields()) {
+        if (!f.table.isEmpty()) {
+            m_table = f.table;
+            break;
+        }
+    }
+    const bool keyable = canKeepKeysOnly();
+    while (st.step()) {
+        m_rows.appendRow(st);
+        if (keyable && m_rows.bytesUsed() > g_fullResultBudget) {
+            keepKeysOnly(st);
+            return;
+        }
+    }
+    m_rows.guessUndeclaredTypes();
+}
+
+bool Query::canKeepKeysOnly() const
+{
+    // Rows can be read again by key when every column is a column of one
+    // table and its integer primary key iid is among them.
+    if (m_table.isEmpty() || !m_conn)
+        return false;
+    bool hasKey = false;
+    for (const FieldInfo &f : m_rows.fields()) {
+        if (f.origin.isEmpty() || f.table != m_table)
+            return false;
+        hasKey = hasKey || isKeyName(f.origin);
+    }
+    if (!hasKey)
+        return false;
+    const char *type = nullptr;
+    int primaryKey = 0;
+    const QByteArray table = m_table.toUtf8();
+    if (sqlite3_table_column_metadata(m_conn->handle(), nullptr, table.constData(), "iid", &type,
+                                      nullptr, nullptr, &primaryKey, nullptr)
+        != SQLITE_OK)
+        return false;
+    return primaryKey && type && qstricmp(type, "INTEGER") == 0;
+}
+
+void Query::keepKeysOnly(Statement &st)
+{
+    m_rows.guessUndeclaredTypes();
+    int keyColumn = -1;
+    for (int c = 0; c < m_rows.columnCount() && keyColumn < 0; ++c)
+        if (isKeyName(m_rows.fields()[size_t(c)].origin))
+            keyColumn = c;
+    m_keyed = std::make_unique<KeyedRows>(m_conn->handle(), m_table, m_rows.fields(), keyColumn);
+    std::vector<qint64> &keys = m_keyed->keys;
+    keys.reserve(size_t(m_rows.rowCount()) * 4);
+    for (int r = 0; r < m_rows.rowCount(); ++r)
+        keys.push_back(m_rows.integer(r, keyColumn));
+    m_rows.clear();
+    while (st.step())
+        keys.push_back(sqlite3_column_int64(st.handle(), keyColumn));
+    keys.shrink_to_fit();
+}
+
 void Query::close()
 {
     if (!m_open)
         return;
+    if (m_pending) {
+        if (m_keyed)
+            m_keyed->keys.pop_back();
+        else
+            m_rows.removeLastRow();
+        m_pending = false;
+    }
+    // The rows stay held: an identical open may take them again.
     m_open = false;
-    m_cells.clear();
-    m_cells.shrink_to_fit();
-    m_arena.clear();
-    m_arena.squeeze();
     m_order.clear();
-    m_fields.clear();
-    m_cols = 0;
+    m_order.shrink_to_fit();
     m_pos = 0;
     m_eof = m_bof = true;
     m_sortKeys.clear();
+    if (m_keyed)
+        m_keyed->forget();
     emit closed();
 }
 
@@ -374,192 +363,53 @@ void Query::reopen()
     open();
 }
 
-// ---- Query: fetching and cells --------------------------------------------
-
-void Query::storeCell(Cell &c, sqlite3_stmt *st, int col)
+void Query::afterRollback()
 {
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(st, col);
-        c.off = quint32(m_arena.size());
-        c.lenType = (8u << 3) | CInt;
-        m_arena.append(reinterpret_cast<const char *>(&v), 8);
-        break;
-    }
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(st, col);
-        c.off = quint32(m_arena.size());
-        c.lenType = (8u << 3) | CFloat;
-        m_arena.append(reinterpret_cast<const char *>(&v), 8);
-        break;
-    }
-    case SQLITE_NULL:
-        c.off = 0;
-        c.lenType = CNull;
-        break;
-    default: {
-        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
-        const int len = sqlite3_column_bytes(st, col);
-        c.off = quint32(m_arena.size());
-        c.lenType = (quint32(len) << 3) | CText;
-        m_arena.append(t, len);
-        break;
-    }
+    m_held = false;
+    if (!m_open)
+        return;
+    const int pos = m_pos;
+    try {
+        reopen();
+        if (!isEmpty())
+            setCurrentRow(std::min(pos, recordCount() - 1));
+    } catch (const std::exception &) {
+        // The list shows nothing rather than rows the table no longer has.
+        close();
     }
 }
 
-void Query::fetch(sqlite3_stmt *st)
-{
-    m_cols = sqlite3_column_count(st);
-    m_fields.clear();
-    m_table.clear();
-    for (int c = 0; c < m_cols; ++c) {
-        FieldInfo f;
-        f.name = QString::fromUtf8(sqlite3_column_name(st, c));
-        const char *origin = sqlite3_column_origin_name(st, c);
-        f.origin = origin ? QString::fromUtf8(origin) : QString();
-        f.type = typeFromDecl(sqlite3_column_decltype(st, c), &f.typeKnown);
-        if (m_table.isEmpty()) {
-            if (const char *t = sqlite3_column_table_name(st, c))
-                m_table = QString::fromUtf8(t);
-        }
-        m_fields.push_back(f);
-    }
-    m_cells.clear();
-    m_arena.clear();
-    m_order.clear();
-    int rc;
-    int rows = 0;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const size_t base = m_cells.size();
-        m_cells.resize(base + size_t(m_cols));
-        for (int c = 0; c < m_cols; ++c)
-            storeCell(m_cells[base + size_t(c)], st, c);
-        ++rows;
-    }
-    if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))));
-    m_order.resize(size_t(rows));
-    for (int r = 0; r < rows; ++r)
-        m_order[size_t(r)] = r;
-    // Expressions have no declared type: take it from the first value.
-    for (int c = 0; c < m_cols; ++c) {
-        FieldInfo &f = m_fields[size_t(c)];
-        if (f.typeKnown)
-            continue;
-        for (int r = 0; r < rows; ++r) {
-            const CellType t = cellType(m_cells[size_t(r * m_cols + c)]);
-            if (t == CNull)
-                continue;
-            f.type = t == CInt ? FieldType::Integer : t == CFloat ? FieldType::Float : FieldType::String;
-            break;
-        }
-    }
-}
+// ---- Query: reading ---------------------------------------------------------
 
-const Query::Cell &Query::cell(int pos, int column) const
+const ResultSet &Query::rowAt(int pos, int *row) const
 {
-    if (pos < 0 || pos >= recordCount() || column < 0 || column >= m_cols)
+    if (pos < 0 || pos >= recordCount())
         throw DbError(QStringLiteral("Row or column out of range"));
-    return m_cells[size_t(m_order[size_t(pos)]) * size_t(m_cols) + size_t(column)];
+    if (m_keyed)
+        return m_keyed->rowsAt(pos, m_order, row);
+    *row = m_order[size_t(pos)];
+    return m_rows;
 }
 
-QByteArray Query::cellBytes(const Cell &c) const
+bool Query::isNull(int pos, int column) const
 {
-    return QByteArray::fromRawData(m_arena.constData() + c.off, int(c.lenType >> 3));
+    int row;
+    const ResultSet &rs = rowAt(pos, &row);
+    return rs.isNull(row, column);
 }
-
-qint64 Query::cellInt(const Cell &c) const
-{
-    qint64 v;
-    std::memcpy(&v, m_arena.constData() + c.off, 8);
-    return v;
-}
-
-double Query::cellFloat(const Cell &c) const
-{
-    double v;
-    std::memcpy(&v, m_arena.constData() + c.off, 8);
-    return v;
-}
-
-bool Query::isNull(int pos, int column) const { return cellType(cell(pos, column)) == CNull; }
 
 QVariant Query::value(int pos, int column) const
 {
-    const Cell &c = cell(pos, column);
-    const CellType t = cellType(c);
-    if (t == CNull)
-        return QVariant();
-    const FieldType ft = m_fields[size_t(column)].type;
-    switch (ft) {
-    case FieldType::Integer:
-        if (t == CInt)
-            return QVariant(cellInt(c));
-        if (t == CFloat)
-            return QVariant(qint64(std::llround(cellFloat(c))));
-        break;
-    case FieldType::Float:
-        if (t == CFloat)
-            return QVariant(cellFloat(c));
-        if (t == CInt)
-            return QVariant(double(cellInt(c)));
-        break;
-    case FieldType::Boolean:
-        if (t == CInt)
-            return QVariant(cellInt(c) != 0);
-        if (t == CFloat)
-            return QVariant(cellFloat(c) != 0);
-        break;
-    case FieldType::DateTime:
-        if (t == CText) {
-            if (auto dt = core::parseDbDateTime(QString::fromUtf8(cellBytes(c))))
-                return QVariant(*dt);
-        }
-        break;
-    case FieldType::String:
-        break;
-    }
-    if (t == CInt)
-        return ft == FieldType::String ? QVariant(QString::number(cellInt(c))) : QVariant(cellInt(c));
-    if (t == CFloat)
-        return ft == FieldType::String ? QVariant(core::floatToStr(cellFloat(c))) : QVariant(cellFloat(c));
-    return QVariant(QString::fromUtf8(cellBytes(c)));
+    int row;
+    const ResultSet &rs = rowAt(pos, &row);
+    return rs.value(row, column);
 }
 
 QString Query::asString(int pos, int column) const
 {
-    const Cell &c = cell(pos, column);
-    const CellType t = cellType(c);
-    if (t == CNull)
-        return QString();
-    switch (m_fields[size_t(column)].type) {
-    case FieldType::Boolean: {
-        const bool b = t == CInt ? cellInt(c) != 0 : t == CFloat ? cellFloat(c) != 0 : true;
-        if (t != CText)
-            return b ? QStringLiteral("True") : QStringLiteral("False");
-        break;
-    }
-    case FieldType::DateTime:
-        if (t == CText)
-            return dateDisplay(cellBytes(c));
-        break;
-    default:
-        break;
-    }
-    if (t == CInt)
-        return QString::number(cellInt(c));
-    if (t == CFloat)
-        return core::floatToStr(cellFloat(c));
-    return QString::fromUtf8(cellBytes(c));
-}
-
-int Query::fieldIndex(const QString &name) const
-{
-    for (int c = 0; c < m_cols; ++c)
-        if (m_fields[size_t(c)].name.compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return -1;
+    int row;
+    const ResultSet &rs = rowAt(pos, &row);
+    return rs.displayText(row, column);
 }
 
 Field Query::fieldByName(const QString &name) const
@@ -581,6 +431,9 @@ void Query::moveTo(int pos)
     m_pos = pos;
     if (old != m_pos)
         emit currentChanged(m_pos);
+    // Leaving a new row that nothing was typed into drops it.
+    if (m_pending && m_pos != recordCount() - 1)
+        dropPendingRow();
 }
 
 void Query::first()
@@ -634,6 +487,20 @@ bool Query::locate(const QString &field, const QVariant &value)
 {
     const int c = fieldByName(field).m_col;
     const QString wanted = value.toString();
+    // A key is found among the keys, without reading rows.
+    if (m_keyed && isKeyName(m_rows.fields()[size_t(c)].origin)) {
+        bool ok = false;
+        const qint64 key = wanted.toLongLong(&ok);
+        if (!ok || QString::number(key) != wanted)
+            return false;
+        for (int p = 0; p < recordCount(); ++p) {
+            if (m_keyed->keys[size_t(m_order[size_t(p)])] == key) {
+                setCurrentRow(p);
+                return true;
+            }
+        }
+        return false;
+    }
     for (int p = 0; p < recordCount(); ++p) {
         if (!isNull(p, c) && asString(p, c) == wanted) {
             setCurrentRow(p);
@@ -645,151 +512,78 @@ bool Query::locate(const QString &field, const QVariant &value)
 
 // ---- Query: edits -----------------------------------------------------------
 
-void Query::storeValue(Cell &c, const QVariant &v, FieldType type)
-{
-    if (!v.isValid() || v.isNull()) {
-        c.off = 0;
-        c.lenType = CNull;
-        return;
-    }
-    auto putInt = [&](qint64 x) {
-        c.off = quint32(m_arena.size());
-        c.lenType = (8u << 3) | CInt;
-        m_arena.append(reinterpret_cast<const char *>(&x), 8);
-    };
-    auto putFloat = [&](double x) {
-        c.off = quint32(m_arena.size());
-        c.lenType = (8u << 3) | CFloat;
-        m_arena.append(reinterpret_cast<const char *>(&x), 8);
-    };
-    auto putText = [&](const QString &s) {
-        const QByteArray b = s.toUtf8();
-        c.off = quint32(m_arena.size());
-        c.lenType = (quint32(b.size()) << 3) | CText;
-        m_arena.append(b);
-    };
-    switch (type) {
-    case FieldType::Boolean:
-        putInt(v.toBool() ? 1 : 0);
-        return;
-    case FieldType::Integer:
-        putInt(v.toLongLong());
-        return;
-    case FieldType::Float:
-        putFloat(v.toDouble());
-        return;
-    case FieldType::DateTime:
-        if (v.metaType().id() == QMetaType::QDate)
-            putText(core::dbDateText(v.toDate()));
-        else
-            putText(core::dbDateTimeText(v.toDateTime()));
-        return;
-    case FieldType::String:
-        putText(v.toString());
-        return;
-    }
-}
-
 qint64 Query::keyOf(int pos) const
 {
     const int k = fieldIndex(QStringLiteral("iid"));
     if (k < 0 || m_table.isEmpty())
         throw DbError(QStringLiteral("This list cannot be changed"));
-    return cellInt(cell(pos, k));
+    if (pos < 0 || pos >= recordCount())
+        throw DbError(QStringLiteral("Row or column out of range"));
+    if (m_keyed)
+        return m_keyed->keys[size_t(m_order[size_t(pos)])];
+    return m_rows.integer(m_order[size_t(pos)], k);
 }
-
-namespace {
-// A value converted to what the column takes, so the table and the
-// cached row hold the same thing.
-QVariant normalise(const QVariant &v, FieldType type)
-{
-    if (!v.isValid() || v.isNull())
-        return QVariant();
-    switch (type) {
-    case FieldType::Boolean:
-        if (v.metaType().id() == QMetaType::QString) {
-            const QString s = v.toString().trimmed().toUpper();
-            return QVariant(s.startsWith(QLatin1Char('T')) || s.startsWith(QLatin1Char('Y'))
-                            || s == QLatin1String("1"));
-        }
-        return QVariant(v.toBool());
-    case FieldType::Integer:
-        if (v.metaType().id() == QMetaType::QString) {
-            if (v.toString().trimmed().isEmpty())
-                return QVariant();
-            return QVariant(core::strToInt(v.toString()));
-        }
-        return QVariant(v.toLongLong());
-    case FieldType::Float:
-        if (v.metaType().id() == QMetaType::QString) {
-            if (v.toString().trimmed().isEmpty())
-                return QVariant();
-            return QVariant(core::strToFloat(v.toString()));
-        }
-        return QVariant(v.toDouble());
-    case FieldType::DateTime:
-        if (v.metaType().id() == QMetaType::QString) {
-            if (v.toString().trimmed().isEmpty())
-                return QVariant();
-            return QVariant(core::strToDateTime(v.toString()));
-        }
-        if (v.metaType().id() == QMetaType::QDate)
-            return QVariant(v.toDate().startOfDay());
-        return QVariant(v.toDateTime());
-    case FieldType::String:
-        return QVariant(v.toString());
-    }
-    return v;
-}
-
-QString quoted(const QString &ident)
-{
-    QString q = ident;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-} // namespace
 
 void Query::setValue(int pos, int column, const QVariant &v)
 {
-    const FieldInfo &f = m_fields.at(size_t(column));
+    const FieldInfo &f = m_rows.fields().at(size_t(column));
     if (f.origin.isEmpty())
         throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(f.name));
-    const QVariant value = normalise(v, f.type);
+    const QVariant value = normaliseValue(v, f.type);
+    if (m_pending && pos == recordCount() - 1) {
+        postPendingRow({{column, value}});
+        emit rowChanged(pos);
+        return;
+    }
     const qint64 key = keyOf(pos);
-    sqlite3 *db = m_conn->handle();
-    const QByteArray text = QStringLiteral("update %1 set %2 = ?1 where iid = ?2")
-                                .arg(quoted(m_table), quoted(f.origin))
-                                .toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), text.size(), &st, nullptr) != SQLITE_OK)
-        fail(QString());
-    bindValue(st, 1, value);
-    sqlite3_bind_int64(st, 2, key);
-    const int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        fail(QString());
-    Cell &c = m_cells[size_t(m_order[size_t(pos)]) * size_t(m_cols) + size_t(column)];
-    storeValue(c, value, f.type);
+    RowWriter(m_conn->handle(), m_table).update(key, f.origin, value);
+    m_conn->noteEdited(this);
+    m_held = false;
+    if (m_keyed)
+        m_keyed->setCell(pos, column, value);
+    else
+        m_rows.setCell(m_order[size_t(pos)], column, value);
     emit rowChanged(pos);
+}
+
+void Query::setColumn(int column, const QVariant &v)
+{
+    const FieldInfo &f = m_rows.fields().at(size_t(column));
+    if (f.origin.isEmpty())
+        throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(f.name));
+    dropPendingRow();
+    if (isEmpty())
+        return;
+    const QVariant value = normaliseValue(v, f.type);
+    std::vector<qint64> keys;
+    keys.reserve(m_order.size());
+    for (int p = 0; p < recordCount(); ++p)
+        keys.push_back(keyOf(p));
+    RowWriter(m_conn->handle(), m_table).updateMany(keys, f.origin, value);
+    m_conn->noteEdited(this);
+    m_held = false;
+    if (m_keyed) {
+        m_keyed->forget();
+    } else {
+        for (int row : m_order)
+            m_rows.setCell(row, column, value);
+    }
+    emit rowsChanged();
 }
 
 void Query::deleteRow(int pos)
 {
+    if (m_pending && pos == recordCount() - 1) {
+        dropPendingRow();
+        return;
+    }
     const qint64 key = keyOf(pos);
-    sqlite3 *db = m_conn->handle();
-    const QByteArray text =
-        QStringLiteral("delete from %1 where iid = ?1").arg(quoted(m_table)).toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), text.size(), &st, nullptr) != SQLITE_OK)
-        fail(QString());
-    sqlite3_bind_int64(st, 1, key);
-    const int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        fail(QString());
+    RowWriter(m_conn->handle(), m_table).remove(key);
+    m_conn->noteEdited(this);
+    m_held = false;
     m_order.erase(m_order.begin() + pos);
+    if (m_keyed)
+        m_keyed->forget();
     emit rowRemoved(pos);
     if (isEmpty()) {
         m_pos = 0;
@@ -803,131 +597,144 @@ void Query::deleteRow(int pos)
 
 int Query::appendRow(const QVariantHash &values)
 {
-    if (m_table.isEmpty())
+    if (m_table.isEmpty() || fieldIndex(QStringLiteral("iid")) < 0)
         throw DbError(QStringLiteral("This list cannot be changed"));
-    QStringList cols, marks;
-    QVariantList binds;
+    QHash<int, QVariant> typed;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const int c = fieldIndex(it.key());
-        if (c < 0 || m_fields[size_t(c)].origin.isEmpty())
+        if (c < 0 || m_rows.fields()[size_t(c)].origin.isEmpty())
             throw DbError(QStringLiteral("Field '%1' not found").arg(it.key()));
-        cols << quoted(m_fields[size_t(c)].origin);
-        binds << normalise(it.value(), m_fields[size_t(c)].type);
-        marks << QStringLiteral("?%1").arg(binds.size());
+        typed.insert(c, normaliseValue(it.value(), m_rows.fields()[size_t(c)].type));
     }
-    sqlite3 *db = m_conn->handle();
-    const QByteArray ins =
-        (cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(quoted(m_table))
-                        : QStringLiteral("insert into %1 (%2) values (%3)")
-                              .arg(quoted(m_table), cols.join(QLatin1Char(',')),
-                                   marks.join(QLatin1Char(','))))
-            .toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, ins.constData(), ins.size(), &st, nullptr) != SQLITE_OK)
-        fail(QString());
-    for (int i = 0; i < binds.size(); ++i)
-        bindValue(st, i + 1, binds.at(i));
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        fail(QString());
-    const qint64 key = sqlite3_last_insert_rowid(db);
-    // Read the new row back with the columns this result has.
-    QStringList select;
-    for (const FieldInfo &f : m_fields)
-        select << (f.origin.isEmpty() ? QStringLiteral("null") : quoted(f.origin));
-    const QByteArray sel = QStringLiteral("select %1 from %2 where iid = ?1")
-                               .arg(select.join(QLatin1Char(',')), quoted(m_table))
-                               .toUtf8();
-    if (sqlite3_prepare_v2(db, sel.constData(), sel.size(), &st, nullptr) != SQLITE_OK)
-        fail(QString());
-    sqlite3_bind_int64(st, 1, key);
-    rc = sqlite3_step(st);
-    const size_t base = m_cells.size();
-    m_cells.resize(base + size_t(m_cols));
-    for (int c = 0; c < m_cols; ++c) {
-        if (rc == SQLITE_ROW)
-            storeCell(m_cells[base + size_t(c)], st, c);
-        else
-            m_cells[base + size_t(c)] = Cell{0, CNull};
+    if (m_pending && typed.isEmpty()) {
+        setCurrentRow(recordCount() - 1);
+        return recordCount() - 1;
     }
-    sqlite3_finalize(st);
-    const int storage = int(base / size_t(m_cols));
+    dropPendingRow();
+    int storage;
+    if (m_keyed) {
+        m_keyed->keys.push_back(0); // no row has key 0: it reads as empty
+        m_keyed->forget();
+        storage = int(m_keyed->keys.size()) - 1;
+    } else {
+        m_rows.appendNullRow();
+        storage = m_rows.rowCount() - 1;
+    }
     m_order.push_back(storage);
+    m_pending = true;
     const int pos = recordCount() - 1;
+    if (!typed.isEmpty()) {
+        // A row complete at once is posted before anyone sees it.
+        try {
+            postPendingRow(typed);
+        } catch (...) {
+            m_pending = false;
+            m_order.pop_back();
+            if (m_keyed)
+                m_keyed->keys.pop_back();
+            else
+                m_rows.removeLastRow();
+            throw;
+        }
+    }
     emit rowInserted(pos);
     m_bof = m_eof = false;
     moveTo(pos);
     return pos;
 }
 
+void Query::postPendingRow(const QHash<int, QVariant> &typed)
+{
+    // The row reaches the table with the values given and every other
+    // column of the list empty ("", 0, False), never NULL; dates stay unset.
+    QStringList columns;
+    QVariantList values;
+    for (int c = 0; c < fieldCount(); ++c) {
+        const FieldInfo &f = m_rows.fields()[size_t(c)];
+        if (f.origin.isEmpty() || isKeyName(f.origin) || columns.contains(f.origin))
+            continue;
+        if (typed.contains(c)) {
+            columns << f.origin;
+            values << typed.value(c);
+        } else if (f.type != FieldType::DateTime) {
+            columns << f.origin;
+            values << normaliseValue(QVariant(), f.type);
+        }
+    }
+    sqlite3 *db = m_conn->handle();
+    const qint64 key = RowWriter(db, m_table).insert(columns, values);
+    m_conn->noteEdited(this);
+    m_held = false;
+    m_pending = false;
+    if (m_keyed) {
+        m_keyed->keys[size_t(m_order.back())] = key;
+        m_keyed->forget();
+        return;
+    }
+    // Read the new row back with the columns this result has.
+    QStringList select;
+    for (const FieldInfo &f : m_rows.fields())
+        select << (f.origin.isEmpty() ? QStringLiteral("null") : RowWriter::quoted(f.origin));
+    Statement st(db, QStringLiteral("select %1 from %2 where iid = ?1")
+                         .arg(select.join(QLatin1Char(',')), RowWriter::quoted(m_table))
+                         .toUtf8());
+    st.bindInt64(1, key);
+    m_rows.removeLastRow();
+    if (st.step())
+        m_rows.appendRow(st);
+    else
+        m_rows.appendNullRow();
+}
+
+void Query::dropPendingRow()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    const int pos = recordCount() - 1;
+    m_order.pop_back();
+    if (m_keyed) {
+        m_keyed->keys.pop_back();
+        m_keyed->forget();
+    } else {
+        m_rows.removeLastRow();
+    }
+    emit rowRemoved(pos);
+    if (isEmpty()) {
+        m_pos = 0;
+        m_eof = m_bof = true;
+        emit currentChanged(-1);
+    } else if (m_pos > recordCount() - 1) {
+        m_pos = recordCount() - 1;
+        emit currentChanged(m_pos);
+    }
+}
+
 // ---- Query: sorting ---------------------------------------------------------
 
 void Query::sortBy(const QList<SortKey> &keys)
 {
+    dropPendingRow();
     m_sortKeys = keys;
     if (m_order.size() < 2 || keys.isEmpty()) {
         emit rowsReordered();
         return;
     }
     const int currentStorage = isEmpty() ? -1 : m_order[size_t(m_pos)];
-    // Text columns compare by collation keys made once per row.
-    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(false);
-    struct KeyData {
-        int column;
-        bool ascending;
-        bool text;
-        std::vector<QCollatorSortKey> textKeys; // by storage row
-    };
-    std::vector<KeyData> data;
-    const int storageRows = int(m_cells.size() / size_t(std::max(1, m_cols)));
-    for (const SortKey &k : keys) {
-        KeyData d{k.column, k.ascending, m_fields[size_t(k.column)].type == FieldType::String, {}};
-        if (d.text) {
-            d.textKeys.reserve(size_t(storageRows));
-            for (int r = 0; r < storageRows; ++r) {
-                const Cell &c = m_cells[size_t(r) * size_t(m_cols) + size_t(k.column)];
-                d.textKeys.push_back(collator.sortKey(
-                    cellType(c) == CText ? QString::fromUtf8(cellBytes(c)) : QString()));
-            }
+    if (m_keyed) {
+        // Only the key columns of every row are read, once.
+        std::vector<int> columns;
+        QList<SortKey> local;
+        for (const SortKey &k : keys) {
+            local.append({int(columns.size()), k.ascending});
+            columns.push_back(k.column);
         }
-        data.push_back(std::move(d));
+        const ResultSet values = m_keyed->columnsOfAll(columns);
+        values.sortRows(m_order, local);
+        m_keyed->forget();
+    } else {
+        m_rows.sortRows(m_order, keys);
     }
-    auto numeric = [&](const Cell &c) -> double {
-        switch (cellType(c)) {
-        case CInt:
-            return double(cellInt(c));
-        case CFloat:
-            return cellFloat(c);
-        default:
-            return 0;
-        }
-    };
-    auto compare = [&](int a, int b) -> int {
-        for (const KeyData &d : data) {
-            const Cell &ca = m_cells[size_t(a) * size_t(m_cols) + size_t(d.column)];
-            const Cell &cb = m_cells[size_t(b) * size_t(m_cols) + size_t(d.column)];
-            const bool na = cellType(ca) == CNull, nb = cellType(cb) == CNull;
-            int r = 0;
-            if (na || nb)
-                r = na == nb ? 0 : (na ? -1 : 1);
-            else if (d.text)
-                r = d.textKeys[size_t(a)].compare(d.textKeys[size_t(b)]);
-            else if (cellType(ca) == CText || cellType(cb) == CText)
-                r = cellBytes(ca).compare(cellBytes(cb));
-            else {
-                const double x = numeric(ca), y = numeric(cb);
-                r = x < y ? -1 : (x > y ? 1 : 0);
-            }
-            if (r != 0)
-                return d.ascending ? r : -r;
-        }
-        return 0;
-    };
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [&](int a, int b) { return compare(a, b) < 0; });
     if (currentStorage >= 0) {
         auto it = std::find(m_order.begin(), m_order.end(), currentStorage);
         m_pos = int(it - m_order.begin());

@@ -1,9 +1,13 @@
 #pragma once
 // The shared query: a statement built line by line with named parameters,
-// opened into a whole in-memory result (row count known, sortable) or
-// executed. Edits made through a grid are written to the table at once,
-// keyed by iid.
+// opened into a whole result (row count known, sortable) or executed.
+// Edits made through a grid are written to the table at once, keyed by iid.
+//
+// A result is held in full while it is small. A big result of one table's
+// columns keeps only the keys of its rows and reads rows on demand, in
+// blocks, by key; the current row, sorting, finding and edits work alike.
 #include "db/Connection.h"
+#include "db/ResultSet.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -13,15 +17,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace db {
 
-enum class FieldType { String, Integer, Float, DateTime, Boolean };
-
 class Query;
+class KeyedRows;
 
 // A column of the current row.
 class Field {
@@ -30,12 +32,12 @@ public:
     QString name() const;
     FieldType type() const;
     bool isNull() const;
-    QVariant value() const;     // typed; null QVariant for NULL
-    QString asString() const;   // NULL reads as ""
-    qint64 asInteger() const;   // NULL reads as 0
-    double asFloat() const;     // NULL reads as 0
+    QVariant value() const;       // typed; null QVariant for NULL
+    QString asString() const;     // NULL reads as ""
+    qint64 asInteger() const;     // NULL reads as 0
+    double asFloat() const;       // NULL reads as 0
     QDateTime asDateTime() const; // NULL reads as an invalid date-time
-    bool asBoolean() const;     // NULL reads as false
+    bool asBoolean() const;       // NULL reads as false
 
 private:
     friend class Query;
@@ -88,10 +90,10 @@ public:
     Param paramByName(const QString &name);
     QVariant paramValue(const QString &name) const;
 
-    void open();      // runs the statement and fetches the whole result
-    void execSQL();   // runs a statement that returns no rows
+    void open();    // runs the statement and fetches the whole result
+    void execSQL(); // runs a statement that returns no rows
     void close();
-    void reopen();    // close and open again with the same statement and values
+    void reopen(); // close and open again with the same statement and values
     bool isOpen() const { return m_open; }
     int rowsAffected() const { return m_rowsAffected; }
 
@@ -105,17 +107,17 @@ public:
     void prior();
     void last();
     int recNo() const { return isEmpty() ? 0 : m_pos + 1; }
-    void setRecNo(int n) { setCurrentRow(n - 1); }
     int currentRow() const { return isEmpty() ? -1 : m_pos; }
     void setCurrentRow(int pos);
     // Moves to the first row whose field equals value; false leaves the
     // cursor where it was.
     bool locate(const QString &field, const QVariant &value);
 
-    int fieldCount() const { return int(m_fields.size()); }
-    QString fieldName(int column) const { return m_fields.at(size_t(column)).name; }
-    FieldType fieldType(int column) const { return m_fields.at(size_t(column)).type; }
-    int fieldIndex(const QString &name) const; // -1 when missing
+    // A closed query has no fields.
+    int fieldCount() const { return m_open ? m_rows.columnCount() : 0; }
+    QString fieldName(int column) const { return m_rows.fields().at(size_t(column)).name; }
+    FieldType fieldType(int column) const { return m_rows.fields().at(size_t(column)).type; }
+    int fieldIndex(const QString &name) const { return m_open ? m_rows.fieldIndex(name) : -1; }
     Field fieldByName(const QString &name) const; // throws when missing
     Field field(int column) const { return Field(this, column); }
 
@@ -123,28 +125,36 @@ public:
     bool isNull(int pos, int column) const;
     QVariant value(int pos, int column) const;
     QString asString(int pos, int column) const;
-    QString displayText(int pos, int column) const { return asString(pos, column); }
 
     // Edits, written to the table at once by iid.
     QString tableName() const { return m_table; }
     void setValue(int pos, int column, const QVariant &v);
+    // One value into a column of every listed row, many keys to a
+    // statement; run it inside a transaction to make it all-or-nothing.
+    void setColumn(int column, const QVariant &v);
     void deleteRow(int pos);
-    // Inserts a row with the given columns and appends it to the result.
+    // With values: inserts a row with them and appends it to the result.
+    // Without: appends a new, empty row that reaches the table only when a
+    // value is set in it, and is dropped when the cursor leaves it first.
     int appendRow(const QVariantHash &values);
+    bool isInserting() const { return m_pending; }
 
-    struct SortKey {
-        int column;
-        bool ascending;
-    };
+    using SortKey = db::SortKey;
     // Reorders the result in memory; the current record stays current.
     void sortBy(const QList<SortKey> &keys);
     QList<SortKey> sortKeys() const { return m_sortKeys; }
+
+    // Whether the rows are read on demand (a big result).
+    bool isKeyed() const { return m_keyed != nullptr; }
+    // Bytes of rows a result may hold in full before it keeps keys only.
+    static void setFullResultBudget(size_t bytes);
 
 signals:
     void opened();
     void closed();
     void currentChanged(int pos);
     void rowChanged(int pos);
+    void rowsChanged(); // every row may have changed
     void rowsReordered();
     void rowInserted(int pos);
     void rowRemoved(int pos);
@@ -154,34 +164,21 @@ private:
     friend class Param;
     friend class Connection;
 
-    struct FieldInfo {
-        QString name;
-        QString origin; // column of the table
-        FieldType type;
-        bool typeKnown;
-    };
-    // A cell: offset into the arena and length with a 3-bit type tag.
-    struct Cell {
-        quint32 off;
-        quint32 lenType;
-    };
-    enum CellType : quint32 { CNull = 0, CInt = 1, CFloat = 2, CText = 3 };
-
     void setParam(const QString &name, const QVariant &v);
     void linesChanged();
-    sqlite3_stmt *prepare();
-    void bindParams(sqlite3_stmt *st);
-    void fetch(sqlite3_stmt *st);
-    void storeCell(Cell &c, sqlite3_stmt *st, int col);
-    void storeValue(Cell &c, const QVariant &v, FieldType type);
-    const Cell &cell(int pos, int column) const;
-    CellType cellType(const Cell &c) const { return CellType(c.lenType & 7u); }
-    QByteArray cellBytes(const Cell &c) const;
-    qint64 cellInt(const Cell &c) const;
-    double cellFloat(const Cell &c) const;
-    void moveTo(int pos);
+    std::unique_ptr<Statement> prepare();
+    void fetch(Statement &st);
+    bool canKeepKeysOnly() const;
+    void keepKeysOnly(Statement &st);
+    void clearResult();
+    // The held rows and the row in them of a position.
+    const ResultSet &rowAt(int pos, int *row) const;
     qint64 keyOf(int pos) const;
-    [[noreturn]] void fail(const QString &what) const;
+    void moveTo(int pos);
+    void dropPendingRow();
+    // Posts the new row with these values (column -> value, normalised).
+    void postPendingRow(const QHash<int, QVariant> &values);
+    void afterRollback();
 
     Connection *m_conn;
     Lines m_sql;
@@ -191,15 +188,21 @@ private:
     bool m_open = false;
     int m_rowsAffected = 0;
     QString m_table;
-    std::vector<FieldInfo> m_fields;
-    int m_cols = 0;
-    std::vector<Cell> m_cells;  // storage rows x columns
-    QByteArray m_arena;
-    std::vector<int> m_order;   // position -> storage row
+    ResultSet m_rows; // fields always; every row unless keyed
+    std::unique_ptr<KeyedRows> m_keyed;
+    std::vector<int> m_order; // position -> storage row
     int m_pos = 0;
     bool m_eof = true;
     bool m_bof = true;
+    bool m_pending = false; // the last position is a new row not yet posted
     QList<SortKey> m_sortKeys;
+
+    // What the held result was read from: an identical open while nothing
+    // in the database changed takes it again instead of reading it anew.
+    bool m_held = false;
+    QString m_heldText;
+    QHash<QString, QVariant> m_heldParams;
+    Connection::Stamp m_heldStamp;
 };
 
 } // namespace db

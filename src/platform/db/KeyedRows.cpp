@@ -1,0 +1,115 @@
+#include "db/KeyedRows.h"
+
+#include "db/RowWriter.h"
+#include "db/Statement.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace db {
+
+namespace {
+constexpr size_t kBlocksKept = 32;
+}
+
+KeyedRows::KeyedRows(sqlite3 *db, QString table, const std::vector<FieldInfo> &fields,
+                     int keyColumn)
+    : m_db(db), m_table(std::move(table)), m_fields(fields), m_keyColumn(keyColumn)
+{
+}
+
+KeyedRows::~KeyedRows() = default;
+
+ResultSet KeyedRows::read(const std::vector<qint64> &wanted, const std::vector<int> &columns)
+{
+    // The key first, then the columns asked for.
+    QStringList select{RowWriter::quoted(m_fields[size_t(m_keyColumn)].origin)};
+    std::vector<FieldInfo> fields{m_fields[size_t(m_keyColumn)]};
+    for (int c : columns) {
+        select << RowWriter::quoted(m_fields[size_t(c)].origin);
+        fields.push_back(m_fields[size_t(c)]);
+    }
+    QString marks;
+    for (int i = 1; i <= kBlockRows; ++i)
+        marks += (i > 1 ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i);
+    Statement st(m_db, QStringLiteral("select %1 from %2 where %3 in (%4)")
+                           .arg(select.join(QLatin1Char(',')), RowWriter::quoted(m_table),
+                                select.first(), marks)
+                           .toUtf8());
+    ResultSet found;
+    found.setFields(fields);
+    ResultSet out;
+    std::vector<FieldInfo> outFields(fields.begin() + 1, fields.end());
+    out.setFields(outFields);
+    QHash<qint64, int> rowOfKey;
+    for (size_t from = 0; from < wanted.size(); from += kBlockRows) {
+        const size_t n = std::min<size_t>(kBlockRows, wanted.size() - from);
+        st.reset();
+        for (size_t i = 0; i < size_t(kBlockRows); ++i) {
+            if (i < n)
+                st.bindInt64(int(i) + 1, wanted[from + i]);
+            else
+                st.bindNull(int(i) + 1);
+        }
+        found.clear();
+        rowOfKey.clear();
+        while (st.step()) {
+            rowOfKey.insert(sqlite3_column_int64(st.handle(), 0), found.rowCount());
+            found.appendRow(st);
+        }
+        // Drop the key column while putting the rows in the keys' order.
+        for (size_t i = 0; i < n; ++i) {
+            const auto it = rowOfKey.constFind(wanted[from + i]);
+            if (it == rowOfKey.constEnd())
+                out.appendNullRow();
+            else
+                out.appendRowOf(found, *it, 1);
+        }
+    }
+    return out;
+}
+
+const ResultSet &KeyedRows::rowsAt(int pos, const std::vector<int> &order, int *row)
+{
+    const int index = pos / kBlockRows;
+    *row = pos % kBlockRows;
+    for (Block &b : m_blocks) {
+        if (b.index == index) {
+            b.used = ++m_clock;
+            return b.rows;
+        }
+    }
+    std::vector<qint64> wanted;
+    const int first = index * kBlockRows;
+    const int last = std::min<int>(int(order.size()), first + kBlockRows);
+    wanted.reserve(size_t(last - first));
+    for (int p = first; p < last; ++p)
+        wanted.push_back(keys[size_t(order[size_t(p)])]);
+    std::vector<int> all(m_fields.size());
+    for (size_t c = 0; c < all.size(); ++c)
+        all[c] = int(c);
+    Block b{index, ++m_clock, read(wanted, all)};
+    if (m_blocks.size() >= kBlocksKept) {
+        auto oldest = std::min_element(m_blocks.begin(), m_blocks.end(),
+                                       [](const Block &x, const Block &y) { return x.used < y.used; });
+        *oldest = std::move(b);
+        return oldest->rows;
+    }
+    m_blocks.push_back(std::move(b));
+    return m_blocks.back().rows;
+}
+
+void KeyedRows::setCell(int pos, int column, const QVariant &value)
+{
+    for (Block &b : m_blocks)
+        if (b.index == pos / kBlockRows)
+            b.rows.setCell(pos % kBlockRows, column, value);
+}
+
+ResultSet KeyedRows::columnsOfAll(const std::vector<int> &columns) { return read(keys, columns); }
+
+} // namespace db

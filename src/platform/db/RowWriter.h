@@ -1,0 +1,32 @@
+#pragma once
+// Writes edits of a listed row back to its table, found by its key iid.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+struct sqlite3;
+
+namespace db {
+
+class RowWriter {
+public:
+    RowWriter(sqlite3 *db, QString table) : m_db(db), m_table(std::move(table)) {}
+
+    void update(qint64 key, const QString &column, const QVariant &value);
+    // One value into the column of many rows, many keys to a statement.
+    void updateMany(const std::vector<qint64> &keys, const QString &column, const QVariant &value);
+    void remove(qint64 key);
+    // Inserts a row; returns its key.
+    qint64 insert(const QStringList &columns, const QVariantList &values);
+
+    // Identifiers in statements the layer writes itself.
+    static QString quoted(const QString &identifier);
+
+private:
+    sqlite3 *m_db;
+    QString m_table;
+};
+
+} // namespace db
