@@ -1,0 +1,389 @@
+// The data layer's parts: cells held compactly, big results kept as keys,
+// transactions, reopening, and which files are taken.
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "db/Query.h"
+#include "db/ResultSet.h"
+#include "db/Statement.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "support/TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+// ---- cells ------------------------------------------------------------------
+
+TEST(ResultSetTest, EveryKindOfCellReadsBackAsStored)
+{
+    sqlite3 *mem = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &mem), SQLITE_OK);
+    const QString longText = QString("收件人地址很长的一段文字").repeated(12);
+    const QVariantList values = {QVariant(),
+                                 qint64(0),
+                                 qint64(62),
+                                 qint64(63),
+                                 qint64(-1),
+                                 std::numeric_limits<qint64>::min(),
+                                 std::numeric_limits<qint64>::max(),
+                                 1.5,
+                                 -0.25,
+                                 QString(""),
+                                 QString(62, 'x'),
+                                 QString(63, 'y'),
+                                 longText,
+                                 QString("张三 Li 13800138000")};
+    QStringList marks;
+    for (int i = 1; i <= values.size(); ++i)
+        marks << QString("?%1").arg(i);
+    db::Statement st(mem, ("select " + marks.join(',')).toUtf8());
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values[i]);
+    db::ResultSet rs;
+    rs.setFields(db::ResultSet::fieldsOf(st));
+    ASSERT_TRUE(st.step());
+    rs.appendRow(st);
+    rs.appendRow(st); // a second copy to edit
+    for (int c = 0; c < values.size(); ++c) {
+        const QVariant &v = values[c];
+        SCOPED_TRACE(c);
+        switch (v.metaType().id()) {
+        case QMetaType::UnknownType:
+            EXPECT_EQ(rs.kind(0, c), db::CellKind::Null);
+            break;
+        case QMetaType::LongLong:
+            EXPECT_EQ(rs.kind(0, c), db::CellKind::Int);
+            EXPECT_EQ(rs.integer(0, c), v.toLongLong());
+            break;
+        case QMetaType::Double:
+            EXPECT_EQ(rs.kind(0, c), db::CellKind::Float);
+            EXPECT_EQ(rs.number(0, c), v.toDouble());
+            break;
+        default:
+            EXPECT_EQ(rs.kind(0, c), db::CellKind::Text);
+            EXPECT_EQ(QString::fromUtf8(rs.text(0, c)), v.toString());
+        }
+    }
+    // Edits of the same size and of another size leave the other cells be.
+    rs.guessUndeclaredTypes();
+    rs.setCell(1, 1, qint64(1));
+    rs.setCell(1, 12, QString("短"));
+    rs.setCell(1, 0, QString("不再为空"));
+    EXPECT_EQ(rs.integer(1, 1), 1);
+    EXPECT_EQ(QString::fromUtf8(rs.text(1, 12)), "短");
+    EXPECT_EQ(QString::fromUtf8(rs.text(1, 0)), "不再为空");
+    for (int c = 2; c < values.size(); ++c) {
+        if (c == 12)
+            continue;
+        EXPECT_EQ(rs.value(1, c), rs.value(0, c)) << c;
+    }
+    EXPECT_EQ(QString::fromUtf8(rs.text(0, 12)), longText); // the first row unchanged
+    sqlite3_close(mem);
+}
+
+// ---- a table with waybill-like rows -------------------------------------------
+
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = tmp.path() + "/s.db";
+        db::Connection::createFile(path, "k");
+        conn.setDatabase(path, "k");
+        conn.execScript(
+            "CREATE TABLE t (iid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE NOCASE,"
+            " addr TEXT COLLATE NOCASE, n DOUBLE DEFAULT 0, k INTEGER DEFAULT 0, d DATETIME,"
+            " b BOOLEAN NOT NULL DEFAULT 0);");
+        const QStringList surnames = {"张", "李", "王", "赵", "Ann", "bob", "", "欧阳"};
+        db::Connection::Transaction tx(conn);
+        db::Query ins(&conn);
+        ins.sql().add("insert into t(name,addr,n,k,d,b) values(:name,:addr,:n,:k,:d,:b)");
+        for (int i = 0; i < kRows; ++i) {
+            ins.paramByName("name") =
+                i % 17 == 0 ? QVariant() : QVariant(surnames[i % surnames.size()] + QString::number(i % 13));
+            ins.paramByName("addr") = QString("广东省深圳市南山区科技园%1号").arg(i * 7 % 101);
+            ins.paramByName("n") = (i % 9) * 1.25;
+            ins.paramByName("k") = qint64(i % 5 - 2);
+            ins.paramByName("d") = QDate(2026, 1, 1).addDays(i % 40);
+            ins.paramByName("b") = i % 3 == 0;
+            ins.execSQL();
+        }
+        tx.commit();
+    }
+    void TearDown() override { db::Query::setFullResultBudget(size_t(48) << 20); }
+
+    void openAll(db::Query &q, bool keyed)
+    {
+        db::Query::setFullResultBudget(keyed ? 1 : size_t(48) << 20);
+        q.close();
+        q.sql().clear();
+        q.sql().add("select * from t where k>= :lo ");
+        q.paramByName("lo") = -2;
+        q.sql().add(" order by iid ");
+        q.open();
+        ASSERT_EQ(q.isKeyed(), keyed);
+    }
+    static QStringList rowsOf(const db::Query &q)
+    {
+        QStringList out;
+        for (int p = 0; p < q.recordCount(); ++p) {
+            QStringList cells;
+            for (int c = 0; c < q.fieldCount(); ++c)
+                cells << (q.isNull(p, c) ? "<null>" : q.asString(p, c));
+            out << cells.join('|');
+        }
+        return out;
+    }
+    QVariant stored(qint64 iid, const char *column)
+    {
+        db::Query r(&conn);
+        r.sql().add(QString("select %1 from t where iid= :iid").arg(column));
+        r.paramByName("iid") = iid;
+        r.open();
+        return r.isEmpty() ? QVariant() : r.field(0).value();
+    }
+
+    static constexpr int kRows = 700; // more than two blocks of keyed rows
+    QTemporaryDir tmp;
+    QString path;
+    db::Connection conn;
+};
+
+TEST_F(StorageTest, KeyedRowsShowSortAndFindAsHeldRowsDo)
+{
+    db::Query full(&conn), keyed(&conn);
+    openAll(full, false);
+    openAll(keyed, true);
+    ASSERT_EQ(keyed.recordCount(), kRows);
+    EXPECT_EQ(rowsOf(keyed), rowsOf(full));
+    for (const char *field : {"name", "n", "d", "b"}) {
+        for (bool up : {true, false}) {
+            SCOPED_TRACE(std::string(field) + (up ? " up" : " down"));
+            const QList<db::SortKey> keys = {{full.fieldIndex(field), up},
+                                             {full.fieldIndex("iid"), true}};
+            full.setCurrentRow(123);
+            keyed.setCurrentRow(123);
+            full.sortBy(keys);
+            keyed.sortBy(keys);
+            EXPECT_EQ(rowsOf(keyed), rowsOf(full));
+            EXPECT_EQ(keyed.fieldByName("iid").asInteger(), full.fieldByName("iid").asInteger());
+        }
+    }
+    EXPECT_TRUE(keyed.locate("iid", 650));
+    EXPECT_EQ(keyed.fieldByName("iid").asInteger(), 650);
+    EXPECT_FALSE(keyed.locate("iid", 99999));
+    EXPECT_TRUE(keyed.locate("name", "李1"));
+    EXPECT_EQ(keyed.fieldByName("name").asString(), "李1");
+}
+
+TEST_F(StorageTest, KeyedRowsTakeEditsLikeHeldRows)
+{
+    db::Query q(&conn);
+    openAll(q, true);
+    db::DataSource model(&q);
+    const int name = q.fieldIndex("name");
+    const qint64 at600 = q.value(600, q.fieldIndex("iid")).toLongLong();
+    q.setValue(600, name, "改了");
+    EXPECT_EQ(q.asString(600, name), "改了");
+    EXPECT_EQ(stored(at600, "name").toString(), "改了");
+
+    q.setColumn(q.fieldIndex("b"), true);
+    for (int p : {0, 255, 256, 699})
+        EXPECT_TRUE(q.value(p, q.fieldIndex("b")).toBool()) << p;
+    db::Query count(&conn);
+    count.sql().add("select count(*) from t where b = 1");
+    count.open();
+    EXPECT_EQ(count.field(0).asInteger(), kRows);
+
+    q.deleteRow(0);
+    EXPECT_EQ(q.recordCount(), kRows - 1);
+    EXPECT_EQ(q.value(0, q.fieldIndex("iid")).toLongLong(), 2);
+
+    const int pos = q.appendRow({});
+    EXPECT_TRUE(q.isInserting());
+    EXPECT_TRUE(q.isNull(pos, name));
+    q.setValue(pos, name, "新");
+    EXPECT_FALSE(q.isInserting());
+    const qint64 key = q.value(pos, q.fieldIndex("iid")).toLongLong();
+    EXPECT_GT(key, kRows);
+    EXPECT_EQ(stored(key, "name").toString(), "新");
+    EXPECT_EQ(stored(key, "addr").toString(), ""); // empty, not NULL
+    EXPECT_FALSE(stored(key, "addr").isNull());
+}
+
+TEST_F(StorageTest, EmptiedCellsStoreEmptyValuesAndAnEmptyDateIsRefused)
+{
+    for (bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed);
+        db::Query q(&conn);
+        openAll(q, keyed);
+        const qint64 key = q.value(5, q.fieldIndex("iid")).toLongLong();
+        q.setValue(5, q.fieldIndex("name"), "");
+        q.setValue(5, q.fieldIndex("n"), "");
+        EXPECT_EQ(stored(key, "name").toString(), "");
+        EXPECT_FALSE(stored(key, "name").isNull());
+        EXPECT_EQ(stored(key, "n").toDouble(), 0.0);
+        EXPECT_FALSE(stored(key, "n").isNull());
+        const QVariant before = stored(key, "d");
+        try {
+            q.setValue(5, q.fieldIndex("d"), "");
+            ADD_FAILURE() << "an empty date was taken";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.message(), "日期格式不对！");
+        }
+        EXPECT_EQ(stored(key, "d"), before);
+        EXPECT_EQ(q.value(5, q.fieldIndex("d")).toDate(), before.toDateTime().date());
+    }
+}
+
+TEST_F(StorageTest, AReopenShowsWhatTheTableHoldsNow)
+{
+    db::Query q(&conn);
+    q.sql().add("select * from t where iid= :iid");
+    q.paramByName("iid") = 1;
+    q.open();
+    EXPECT_EQ(q.fieldByName("k").asInteger(), -2);
+    const auto readK = [&] {
+        q.reopen();
+        return q.fieldByName("k").asInteger();
+    };
+    conn.execScript("update t set k = 41 where iid = 1"); // this connection
+    EXPECT_EQ(readK(), 41);
+    {
+        db::Connection other; // another writer of the file
+        other.setDatabase(path, "k");
+        other.execScript("update t set k = 42 where iid = 1");
+    }
+    EXPECT_EQ(readK(), 42);
+    try {
+        db::Connection::Transaction tx(conn);
+        conn.execScript("update t set k = 43 where iid = 1");
+        EXPECT_EQ(readK(), 43);
+        throw std::runtime_error("undo");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(readK(), 42);
+    conn.close();
+    EXPECT_EQ(readK(), 42);
+}
+
+// ---- transactions -------------------------------------------------------------
+
+TEST_F(StorageTest, TransactionsCommitTogetherOrNotAtAll)
+{
+    auto count = [&] {
+        db::Query c(&conn);
+        c.sql().add("select count(*) from t");
+        c.open();
+        return int(c.field(0).asInteger());
+    };
+    { // committed
+        db::Connection::Transaction tx(conn);
+        conn.execScript("insert into t(name) values('a')");
+        conn.execScript("insert into t(name) values('b')");
+        tx.commit();
+    }
+    EXPECT_EQ(count(), kRows + 2);
+    try { // an error between two statements undoes the first
+        db::Connection::Transaction tx(conn);
+        conn.execScript("insert into t(name) values('c')");
+        conn.execScript("insert into nosuch values(1)");
+        tx.commit();
+    } catch (const db::DbError &) {
+    }
+    EXPECT_EQ(count(), kRows + 2);
+    EXPECT_FALSE(conn.inTransaction());
+    { // an inner one undone, the outer kept
+        db::Connection::Transaction outer(conn);
+        conn.execScript("insert into t(name) values('d')");
+        try {
+            db::Connection::Transaction inner(conn);
+            conn.execScript("insert into t(name) values('e')");
+            throw std::runtime_error("inner");
+        } catch (const std::runtime_error &) {
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(count(), kRows + 3);
+    // A commit the engine refuses leaves nothing behind and says so.
+    conn.execScript("PRAGMA foreign_keys = ON;"
+                    "CREATE TABLE child (id INTEGER PRIMARY KEY, tid INTEGER"
+                    " REFERENCES t(iid) DEFERRABLE INITIALLY DEFERRED);");
+    db::Query list(&conn);
+    list.sql().add("select * from t order by iid");
+    list.open();
+    EXPECT_THROW(
+        {
+            db::Connection::Transaction tx(conn);
+            list.setValue(0, list.fieldIndex("name"), "不算数");
+            conn.execScript("insert into child(tid) values(999999)");
+            tx.commit();
+        },
+        db::DbError);
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(count(), kRows + 3);
+    EXPECT_TRUE(stored(1, "name").isNull());
+    // The list edited inside it shows the table again.
+    EXPECT_TRUE(list.isNull(0, list.fieldIndex("name")));
+    EXPECT_EQ(list.recordCount(), kRows + 3);
+}
+
+// ---- which files are taken --------------------------------------------------------
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+TEST(DatabaseFileTest, AFileWithoutTheTablesIsRefusedUntouchedAndMissingIndexesAreMade)
+{
+    QTemporaryDir tmp;
+    const QString empty = tmp.path() + "/empty.db";
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString other = tmp.path() + "/other.db";
+    db::Connection::createFile(other, "k");
+    {
+        db::Connection c;
+        c.setDatabase(other, "k");
+        c.execScript("CREATE TABLE something (x)");
+    }
+    const QString index = "CREATE INDEX IF NOT EXISTS t_name ON t(name);";
+    for (const QString &path : {empty, other}) {
+        const QByteArray before = digest(path);
+        db::Connection c;
+        c.setDatabase(path, "k");
+        c.setRequirements({"t"}, index);
+        EXPECT_THROW(c.open(), db::DbError) << path.toStdString();
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_EQ(digest(path), before) << path.toStdString();
+    }
+    // An older file with the table but without the index gets it.
+    {
+        db::Connection c;
+        c.setDatabase(other, "k");
+        c.execScript("CREATE TABLE T (iid INTEGER PRIMARY KEY, name TEXT)");
+    }
+    db::Connection c;
+    c.setDatabase(other, "k");
+    c.setRequirements({"t"}, index);
+    c.open();
+    db::Query q(&c);
+    q.sql().add("select count(*) from sqlite_master where type='index' and name='t_name'");
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 1);
+}
+
+} // namespace
