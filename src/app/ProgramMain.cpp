@@ -84,6 +84,9 @@ void Program::finish()
 
 int ProgramMain(int &argc, char **argv, const PageInstaller &installer)
 {
+    // Before anything holds a key or a password.
+    if (!core::disableCoreDumps())
+        qWarning("Tesmark: core dumps could not be turned off");
     Application a(argc, argv);
     core::setupApplication();
     int code = 0;

@@ -93,6 +93,8 @@ bool TFormlogin::Login()
     st.CurrentOperatorName = name;
     st.LoginOk = true;
     qcx.close();
+    // The dialog lives for the whole run: the password does not stay in it.
+    ui->Edit1->clear();
     m_done = true;
     accept();
     return true;

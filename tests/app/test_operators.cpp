@@ -8,10 +8,17 @@
 #include "app/dbware.h"
 #include "app/login.h"
 #include "app/usergl.h"
+#include "core/AppConfig.h"
 #include "core/Password.h"
+#include "core/ProfileFile.h"
+#include "db/Connection.h"
+#include "db/Query.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -228,6 +237,70 @@ TEST_F(Operators, SavedPasswordIsHashedAndLogsIn)
     ui::execDialog(app::loginDialog());
     EXPECT_TRUE(app::state().LoginOk);
     EXPECT_EQ(app::state().CurrentOperatorName, "王五");
+    // The dialog lives on for the whole run; the password does not.
+    EXPECT_TRUE(app::loginDialog()->findChild<QLineEdit *>("Edit1")->text().isEmpty());
+}
+
+// tools/mkdb: the default operator's password comes from standard input or
+// the ini file, never from the command line; the file is the owner's alone.
+TEST(DatabaseTool, OperatorPasswordFromStdinOrIniAndTheFileIsPrivate)
+{
+    const QString mkdb = QStringLiteral(TESMARK_PROGRAM_DIR "/../tools/mkdb");
+    if (!QFileInfo(mkdb).isExecutable())
+        GTEST_SKIP() << "mkdb is not built";
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("tesmark.ini");
+    {
+        core::ProfileFile f(ini);
+        f.writeString("Database", "DefaultOperatorPassword", "fromIni");
+        f.save();
+    }
+    const struct {
+        const char *name;
+        QStringList args;
+        QByteArray input;
+        const char *password; // nullptr: refused, no file made
+    } cases[] = {
+        {"stdin", {"--password-stdin"}, "s3cret密码\n", "s3cret密码"},
+        {"stdin without a line end", {"--password-stdin"}, "abc def", "abc def"},
+        {"stdin over the ini", {"--ini", ini, "--password-stdin"}, "fromStdin\r\nrest\n", "fromStdin"},
+        {"ini", {"--ini", ini}, "", "fromIni"},
+        {"default", {}, "", "123456"},
+        {"empty stdin", {"--password-stdin"}, "", nullptr},
+        {"no password argument", {"--operator-password", "x"}, "", nullptr},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = tmp.filePath(QString("db%1/dzxcb.mdb").arg(n++));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const mode_t oldMask = ::umask(022); // the tool sets its own
+        p.start(mkdb, QStringList{"--schema", TESMARK_SOURCE_DIR "/data/schema.sql", "--out", out}
+                          + c.args);
+        ::umask(oldMask);
+        ASSERT_TRUE(p.waitForStarted());
+        p.write(c.input);
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(30000));
+        if (!c.password) {
+            EXPECT_NE(p.exitCode(), 0);
+            EXPECT_FALSE(QFileInfo::exists(out));
+            continue;
+        }
+        ASSERT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(QFile::permissions(out), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                               | QFile::WriteUser);
+        db::Connection conn;
+        conn.setDatabase(out, core::defaultDatabaseKey());
+        conn.open();
+        db::Query q(&conn);
+        q.sql().add("select mm from userb where yhbh='001'");
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_TRUE(core::verifyPassword(c.password, q.fieldByName("mm").asString()));
+        conn.close();
+    }
 }
 
 } // namespace

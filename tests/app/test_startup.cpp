@@ -7,7 +7,9 @@
 #include "app/TFormmain.h"
 #include "app/dbware.h"
 #include "app/login.h"
+#include "core/AppSetup.h"
 #include "core/Gbk.h"
+#include "core/InstanceLock.h"
 #include "core/ProfileFile.h"
 
 #include <QComboBox>
@@ -15,10 +17,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -35,7 +43,89 @@ QStringList keysOf(const QString &iniPath)
     return keys;
 }
 
+// "Max core file size" of a process: soft and hard limit.
+QStringList coreLimits(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("Max core file size"))
+            return QString::fromLatin1(l.mid(18)).split(' ', Qt::SkipEmptyParts).mid(0, 2);
+    return {};
+}
+
+bool waitUntil(const std::function<bool()> &f, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!f()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
 } // namespace
+
+TEST(Startup, TurningCoreDumpsOffLeavesNoCoreAndNoDump)
+{
+    // In a child: the switch cannot be undone.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit r = {1, 1};
+        const bool ok = core::disableCoreDumps() && getrlimit(RLIMIT_CORE, &r) == 0
+            && r.rlim_cur == 0 && r.rlim_max == 0 && prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The program itself on a program folder: the first start runs (without
+// core dumps), a second ends by itself through the normal end (settings
+// written) and a killed first leaves nothing that stops the next start.
+TEST(Startup, OneProgramPerDatabase)
+{
+    const QString built = QStringLiteral(TESMARK_PROGRAM_DIR "/tesmark");
+    if (!QFileInfo(built).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    ProgramFolder folder;
+    const QString exe = folder.path("tesmark");
+    ASSERT_TRUE(QFile::copy(built, exe));
+    auto start = [&](QProcess &p) {
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(exe, {});
+        return p.waitForStarted();
+    };
+    auto held = [&] { return core::InstanceLock::heldElsewhere(folder.databasePath()); };
+
+    QProcess first;
+    ASSERT_TRUE(start(first));
+    ASSERT_TRUE(waitUntil(held));
+    EXPECT_EQ(coreLimits(first.processId()), (QStringList{"0", "0"}));
+
+    QProcess second;
+    ASSERT_TRUE(start(second));
+    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(folder.iniPath())); // its end wrote the settings
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+    EXPECT_FALSE(held());
+    QProcess third;
+    ASSERT_TRUE(start(third));
+    EXPECT_TRUE(waitUntil(held));
+    EXPECT_EQ(third.state(), QProcess::Running);
+    third.kill();
+    third.waitForFinished();
+}
 
 TEST(Startup, LogsInShowsStatusAndWritesSettingsAtTheEnd)
 {

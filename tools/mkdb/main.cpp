@@ -2,11 +2,14 @@
 // rows (regions, the default operator, the two one-row tables).
 //
 //   mkdb --schema data/schema.sql --regions data --out program/dat/dzxcb.mdb
-//        [--ini program/tesmark.ini] [--operator-password PASSWORD]
+//        [--ini program/tesmark.ini] [--password-stdin]
 //
-// The database key and the default operator's password come from the ini
-// file's [Database] section (Password, DefaultOperatorPassword) when given,
-// else from the program's defaults.
+// The database key comes from the ini file's [Database] Password when given,
+// else from the program's default. The default operator's password is the
+// first line of standard input with --password-stdin, else the ini file's
+// [Database] DefaultOperatorPassword, else the program's default; it is
+// never taken from the command line, where other users can read it.
+// The file is made readable by its owner only.
 #include "core/AppConfig.h"
 #include "core/Password.h"
 #include "core/ProfileFile.h"
@@ -21,6 +24,10 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,41 +75,56 @@ int loadRegions(db::Connection &conn, const QString &file)
 
 int main(int argc, char **argv)
 {
+    // Everything made here (the database, its journal, its folder) is the
+    // owner's alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
-    QString schema, regions, out, ini, operatorPassword;
+    QString schema, regions, out, ini;
+    bool passwordFromStdin = false;
+    const QString usage = QStringLiteral("usage: mkdb --schema FILE --out FILE [--regions DIR|FILE] "
+                                         "[--ini FILE] [--password-stdin]");
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    for (int i = 1; i < args.size(); ++i) {
         const QString &k = args.at(i);
-        const QString &v = args.at(i + 1);
-        if (k == QLatin1String("--schema"))
-            schema = v;
-        else if (k == QLatin1String("--regions"))
-            regions = v;
-        else if (k == QLatin1String("--out"))
-            out = v;
-        else if (k == QLatin1String("--ini"))
-            ini = v;
-        else if (k == QLatin1String("--operator-password"))
-            operatorPassword = v;
-        else
-            return fail(QStringLiteral("unknown option ") + k);
+        if (k == QLatin1String("--password-stdin")) {
+            passwordFromStdin = true;
+            continue;
+        }
+        QString *target = k == QLatin1String("--schema")    ? &schema
+                          : k == QLatin1String("--regions") ? &regions
+                          : k == QLatin1String("--out")     ? &out
+                          : k == QLatin1String("--ini")     ? &ini
+                                                            : nullptr;
+        if (!target)
+            return fail(QStringLiteral("unknown option ") + k + QLatin1Char('\n') + usage);
+        if (i + 1 >= args.size())
+            return fail(QStringLiteral("missing value of ") + k);
+        *target = args.at(++i);
     }
     if (schema.isEmpty() || out.isEmpty())
-        return fail(QStringLiteral("usage: mkdb --schema FILE --out FILE [--regions DIR|FILE] "
-                                   "[--ini FILE] [--operator-password PASSWORD]"));
+        return fail(usage);
 
     QByteArray key = core::defaultDatabaseKey();
-    QString defaultPassword;
+    QString operatorPassword;
     if (!ini.isEmpty()) {
         const core::ProfileFile settings(ini);
         key = settings.readString(QStringLiteral("Database"), QStringLiteral("Password"),
                                   QString::fromLatin1(key))
                   .toUtf8();
-        defaultPassword = settings.readString(QStringLiteral("Database"),
-                                              QStringLiteral("DefaultOperatorPassword"), QString());
+        operatorPassword = settings.readString(QStringLiteral("Database"),
+                                               QStringLiteral("DefaultOperatorPassword"), QString());
+    }
+    if (passwordFromStdin) {
+        std::string line;
+        std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        operatorPassword = QString::fromStdString(line);
+        if (operatorPassword.isEmpty())
+            return fail(QStringLiteral("no password on standard input"));
     }
     if (operatorPassword.isEmpty())
-        operatorPassword = defaultPassword.isEmpty() ? QStringLiteral("123456") : defaultPassword;
+        operatorPassword = QStringLiteral("123456");
 
     QFile sf(schema);
     if (!sf.open(QIODevice::ReadOnly))

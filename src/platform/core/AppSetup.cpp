@@ -7,7 +7,18 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 namespace core {
+
+bool disableCoreDumps()
+{
+    const struct rlimit none = {0, 0};
+    const bool limited = ::setrlimit(RLIMIT_CORE, &none) == 0;
+    const bool undumpable = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    return limited && undumpable;
+}
 
 void installFontSubstitutes()
 {

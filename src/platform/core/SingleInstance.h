@@ -1,6 +1,10 @@
 #pragma once
-// One instance at a time: the first instance listens on a local socket in
-// the user's own runtime folder; a later one asks it to restore its window.
+// One program per database. The lock on the database (InstanceLock)
+// decides which start runs; the one that runs listens on a local socket in
+// the user's own runtime folder, and a later start asks it through the
+// socket to restore its window.
+#include "core/InstanceLock.h"
+
 #include <QObject>
 #include <QString>
 
@@ -11,20 +15,42 @@ namespace core {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    // On the program's database (dat/dzxcb.mdb).
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
+    SingleInstance(const QString &name, const QString &databasePath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when another instance runs: it has been asked to restore its
-    // window. False when this one is the first; it then listens.
+    // True when this start must end: another instance works on the database
+    // (it has been asked to restore its window, or a message has told the
+    // user why it cannot be reached), or the database cannot be locked (a
+    // message says why). False when this one runs: it holds the lock and
+    // listens, if its socket folder can be used.
     bool anotherRunning();
 
+    // Empty when no safe folder for the socket exists (see folderError()).
     QString socketPath() const { return m_path; }
+    QString folderError() const { return m_folderError; }
+    bool listening() const;
+    const InstanceLock &lock() const { return m_lock; }
+
+    // The session's runtime folder, else <temp>/tesmark-<uid>, made 0700 if
+    // missing and used only when it is a folder of this user with mode 0700;
+    // empty with the reason otherwise.
+    static QString socketFolder(QString *why);
+
+    // How long a start tries to reach the instance that holds the lock.
+    static constexpr int kPatienceMs = 2000;
 
 signals:
     void restoreRequested();
 
 private:
+    bool askToRestore();
+    void listen();
+
+    InstanceLock m_lock;
     QString m_path;
+    QString m_folderError;
     QLocalServer *m_server = nullptr;
 };
 
