@@ -3,6 +3,7 @@
 #include "export/GeneratedModel.h"
 #include "export/GridExport.h"
 #include "export/Readers.h"
+#include "platform/SmallDisk.h"
 
 #include <QDate>
 #include <QDir>
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <tuple>
 
 using exporttest::Table;
 using gridexport::Format;
@@ -318,4 +321,69 @@ TEST(GridExport, LibreOfficeOpensTheWorkbooksAndTheRtfTable)
     ASSERT_EQ(rtf.size(), grid.expected.size());
     for (int r = 0; r < rtf.size(); ++r)
         EXPECT_EQ(rtf[r], grid.expected[r]) << "rtf row " << r;
+}
+
+// A text a spreadsheet would run as a formula stays text behind an apostrophe;
+// a number keeps its sign.
+TEST(GridExport, CsvAndTxtKeepFormulaTextAsText)
+{
+    const QStringList cells{"=1+1", "+86 138", "-12.5", "-abc", "@SUM(A1)", "普通"};
+    const QStringList written{"'=1+1", "'+86 138", "-12.5", "'-abc", "'@SUM(A1)", "普通"};
+    exporttest::GeneratedModel model(1, QStringList(cells.size(), "c"),
+                                     [&](int, int column) { return cells[column]; });
+    QVector<int> columns;
+    for (int k = 0; k < cells.size(); ++k)
+        columns << k;
+    QTemporaryDir dir;
+    const QVector<std::tuple<Format, const char *, std::function<Table(const QString &)>>> cases{
+        {Format::Csv, "f.csv", csvTable},
+        {Format::Txt, "f.txt", txtTable},
+    };
+    for (const auto &[format, name, read] : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(gridexport::exportGrid(model, columns, format, path)) << name;
+        const Table table = read(path);
+        ASSERT_EQ(table.size(), 2) << name;
+        EXPECT_EQ(table[1], written) << name;
+    }
+}
+
+// Each format to a nearly full disk: the export fails with the system's
+// reason, the older file of that name stays, nothing half written is left.
+TEST(GridExport, FullDiskKeepsTheOlderFile)
+{
+    exporttest::GeneratedModel model(20000, {"快递单号", "收件人地址"}, [](int row, int column) {
+        return column == 0 ? QVariant(QString::number(1000000 + row))
+                           : QVariant(QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(row));
+    });
+    using Export = std::function<gridexport::ExportResult(const QString &)>;
+    const auto asGrid = [&model](Format format) -> Export {
+        return [&model, format](const QString &p) {
+            return gridexport::exportGrid(model, {0, 1}, format, p);
+        };
+    };
+    const QVector<std::pair<const char *, Export>> exports{
+        {"a.xls", asGrid(Format::Xls)},
+        {"a.htm", asGrid(Format::Htm)},
+        {"a.txt", asGrid(Format::Txt)},
+        {"a.csv", asGrid(Format::Csv)},
+        {"a.rtf", asGrid(Format::Rtf)},
+        {"plain.xls",
+         [&model](const QString &p) { return gridexport::exportExcelWorkbook(model, {0, 1}, p); }},
+    };
+    for (const auto &[name, exportTo] : exports) {
+        SCOPED_TRACE(name);
+        testdisk::SmallDisk disk(512);
+        SMALL_DISK_OR_SKIP(disk);
+        const QString path = disk.filePath(QString::fromLatin1(name));
+        const QByteArray old = "an older export 旧的导出\r\n";
+        ASSERT_TRUE(testdisk::writeFile(path, old));
+        ASSERT_TRUE(disk.fill(64 << 10));
+        const gridexport::ExportResult result = exportTo(path);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, qt_error_string(ENOSPC));
+        EXPECT_EQ(result.rowsWritten, 0);
+        EXPECT_EQ(contents(path), old);
+        EXPECT_EQ(disk.entries(), QStringList({QString::fromLatin1(name)}));
+    }
 }

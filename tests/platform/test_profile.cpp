@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/SmallDisk.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,4 +89,96 @@ TEST(ProfileFile, IniPathDropsOnlyAnExeExtension)
     EXPECT_EQ(core::iniPathFor("/opt/t/tesmark"), "/opt/t/tesmark.ini");
     EXPECT_EQ(core::iniPathFor("/opt/t/快递单打印.exe"), "/opt/t/快递单打印.ini");
     EXPECT_EQ(core::iniPathFor("/opt/t/prog.bin"), "/opt/t/prog.bin.ini");
+}
+
+namespace {
+
+// The eleven keys of the program's own section, in the order they are written.
+const char *const kJudgeKeys[] = {"str_dcwl", "str_dcdp", "str_updy",  "str_jc",
+                                  "str_cjys", "cbdpxz",   "str_mykd",  "str_myfhd",
+                                  "str_dylx", "str_exepath", "str_zdkd"};
+
+// The start-up's load and the end's save: every key read, str_updy changed,
+// all eleven written back.
+void saveSettings(core::ProfileFile &ini)
+{
+    for (const char *key : kJudgeKeys) {
+        const QString name = QString::fromLatin1(key);
+        const QString value = name == "str_updy" ? QStringLiteral("打印快递单之后")
+                                                 : ini.readString("judge", name, "缺省");
+        ini.writeString("Judge", name, value);
+    }
+    ini.save();
+}
+
+// A hand-kept file: the database key, a carried value with a byte that is
+// not GBK, quotes, mixed line ends and no line end at the very end.
+QByteArray handKeptIni()
+{
+    return core::toGbk("[Database]\r\nPassword=s3cret\r\n\n[Judge]\r\n") + "str_dcwl=\xff\xfe"
+           + core::toGbk("申通09\r\nstr_updy=打印发货单之后\nstr_myfhd = \"A4 简明\" \r\n"
+                         "str_zdkd=顺丰\n; note\r\n[Other]\nk=v");
+}
+
+} // namespace
+
+TEST(ProfileFile, SaveKeepsEveryByteItDoesNotChange)
+{
+    QTemporaryDir tmp;
+    const QString p = tmp.path() + "/tesmark.ini";
+    const QByteArray before = handKeptIni();
+    writeAll(p, before);
+    core::ProfileFile ini(p);
+    saveSettings(ini);
+    QByteArray expected = before;
+    expected.replace(core::toGbk("str_updy=打印发货单之后\n"), core::toGbk("str_updy=打印快递单之后\n"));
+    // The keys the file lacked follow the section's last line, with its line end.
+    expected.replace("; note\r\n", core::toGbk("; note\r\nstr_dcdp=缺省\r\nstr_jc=缺省\r\n"
+                                                "str_cjys=缺省\r\ncbdpxz=缺省\r\nstr_mykd=缺省\r\n"
+                                                "str_dylx=缺省\r\nstr_exepath=缺省\r\n"));
+    EXPECT_EQ(readAll(p), expected);
+    // Saved again unchanged, not a byte moves.
+    core::ProfileFile again(p);
+    saveSettings(again);
+    EXPECT_EQ(readAll(p), expected);
+}
+
+TEST(ProfileFile, FullDiskKeepsTheOldFileByteForByte)
+{
+    testdisk::SmallDisk disk(256);
+    SMALL_DISK_OR_SKIP(disk);
+    const QString p = disk.filePath("tesmark.ini");
+    const QByteArray before = handKeptIni();
+    writeAll(p, before);
+    core::ProfileFile ini(p);
+    ASSERT_TRUE(disk.fill(0));
+    try {
+        saveSettings(ini);
+        FAIL() << "no error";
+    } catch (const ui::AppError &e) {
+        EXPECT_EQ(e.message(), "Unable to write to " + p);
+    }
+    EXPECT_EQ(readAll(p), before);
+    EXPECT_EQ(disk.entries(), QStringList({"tesmark.ini"}));
+}
+
+TEST(ProfileFile, NewFileIsTheOwnersAloneAnOldOneKeepsItsMode)
+{
+    QTemporaryDir tmp;
+    const auto mode = [](const QString &p) {
+        struct stat s {};
+        ::stat(QFile::encodeName(p).constData(), &s);
+        return s.st_mode & 07777;
+    };
+    const QString fresh = tmp.path() + "/new.ini";
+    core::ProfileFile ini(fresh);
+    saveSettings(ini);
+    EXPECT_EQ(mode(fresh), 0600u);
+
+    const QString old = tmp.path() + "/old.ini";
+    writeAll(old, "[Judge]\nstr_jc=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+    core::ProfileFile kept(old);
+    saveSettings(kept);
+    EXPECT_EQ(mode(old), 0644u);
 }

@@ -1,11 +1,11 @@
 #include "core/ProfileFile.h"
 
 #include "core/Gbk.h"
+#include "core/SafeFile.h"
 #include "ui/Errors.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace core {
 
@@ -48,23 +48,37 @@ ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) { load(); }
 void ProfileFile::load()
 {
     m_lines.clear();
+    m_eol = "\n";
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QByteArray all = f.readAll();
-    m_eol = all.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
-    m_lines = all.split('\n');
-    for (QByteArray &l : m_lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    bool eolSeen = false;
+    qsizetype from = 0;
+    while (from < all.size()) {
+        const qsizetype nl = all.indexOf('\n', from);
+        if (nl < 0) {
+            m_lines.append({all.mid(from), QByteArray()});
+            break;
+        }
+        Line line{all.mid(from, nl - from), QByteArrayLiteral("\n")};
+        if (line.text.endsWith('\r')) {
+            line.text.chop(1);
+            line.eol = QByteArrayLiteral("\r\n");
+        }
+        if (!eolSeen) {
+            m_eol = line.eol;
+            eolSeen = true;
+        }
+        m_lines.append(line);
+        from = nl + 1;
+    }
 }
 
 int ProfileFile::findSection(const QString &section) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
-        const QByteArray n = sectionName(m_lines.at(i));
+        const QByteArray n = sectionName(m_lines.at(i).text);
         if (!n.isNull() && sameName(n, section))
             return i;
     }
@@ -74,7 +88,7 @@ int ProfileFile::findSection(const QString &section) const
 int ProfileFile::sectionEnd(int header) const
 {
     int i = header + 1;
-    while (i < m_lines.size() && sectionName(m_lines.at(i)).isNull())
+    while (i < m_lines.size() && sectionName(m_lines.at(i).text).isNull())
         ++i;
     return i;
 }
@@ -83,7 +97,7 @@ int ProfileFile::findKey(int header, const QString &key) const
 {
     const int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
-        const QByteArray &l = m_lines.at(i);
+        const QByteArray &l = m_lines.at(i).text;
         const int eq = l.indexOf('=');
         if (eq < 0)
             continue;
@@ -93,15 +107,8 @@ int ProfileFile::findKey(int header, const QString &key) const
     return -1;
 }
 
-QString ProfileFile::readString(const QString &section, const QString &key, const QString &def) const
+QString ProfileFile::valueOf(const QByteArray &l)
 {
-    const int h = findSection(section);
-    if (h < 0)
-        return def;
-    const int k = findKey(h, key);
-    if (k < 0)
-        return def;
-    const QByteArray &l = m_lines.at(k);
     QByteArray v = trimmed(l.mid(l.indexOf('=') + 1));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
@@ -121,27 +128,46 @@ QString ProfileFile::readString(const QString &section, const QString &key, cons
     return fromGbk(v);
 }
 
+QString ProfileFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const int h = findSection(section);
+    if (h < 0)
+        return def;
+    const int k = findKey(h, key);
+    if (k < 0)
+        return def;
+    return valueOf(m_lines.at(k).text);
+}
+
 void ProfileFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     const QByteArray line = toGbk(key) + '=' + toGbk(value);
     int h = findSection(section);
     if (h < 0) {
-        if (!m_lines.isEmpty() && !trimmed(m_lines.last()).isEmpty())
-            m_lines.append(QByteArray());
-        m_lines.append('[' + toGbk(section) + ']');
-        m_lines.append(line);
+        if (!m_lines.isEmpty() && m_lines.last().eol.isEmpty())
+            m_lines.last().eol = m_eol;
+        if (!m_lines.isEmpty() && !trimmed(m_lines.last().text).isEmpty())
+            m_lines.append({QByteArray(), m_eol});
+        m_lines.append({'[' + toGbk(section) + ']', m_eol});
+        m_lines.append({line, m_eol});
         return;
     }
     const int k = findKey(h, key);
     if (k >= 0) {
-        m_lines[k] = line;
+        // A value that reads the same keeps its bytes, also those that are
+        // not GBK and would not survive the way through text.
+        if (valueOf(m_lines.at(k).text) != value)
+            m_lines[k].text = line;
         return;
     }
-    // After the last non-blank line of the section.
+    // After the last non-blank line of the section, with its line end.
     int at = sectionEnd(h);
-    while (at > h + 1 && trimmed(m_lines.at(at - 1)).isEmpty())
+    while (at > h + 1 && trimmed(m_lines.at(at - 1).text).isEmpty())
         --at;
-    m_lines.insert(at, line);
+    if (m_lines[at - 1].eol.isEmpty())
+        m_lines[at - 1].eol = m_eol;
+    const QByteArray eol = m_lines.at(at - 1).eol;
+    m_lines.insert(at, {line, eol});
 }
 
 void ProfileFile::save()
@@ -153,14 +179,11 @@ void ProfileFile::save()
     // A read-only file stays as it is, even for a user who could replace it.
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         throw failure();
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw failure();
-    for (const QByteArray &l : m_lines) {
-        f.write(l);
-        f.write(m_eol);
-    }
-    if (!f.commit())
+    QByteArray bytes;
+    for (const Line &l : m_lines)
+        bytes += l.text + l.eol;
+    // It may hold the database key: a new file is the owner's alone.
+    if (!writeFileSafely(m_path, bytes, nullptr, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw failure();
 }
 

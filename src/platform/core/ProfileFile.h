@@ -2,7 +2,8 @@
 // An ini file with the rules of Windows profile files: section and key
 // names match without regard to case, values are trimmed and unquoted and
 // at most 2047 bytes, writing replaces a value in place and keeps every
-// other line. The text is GBK; LF or CRLF line ends are kept.
+// other line. The text is GBK. Every line the program does not change keeps
+// its bytes and its own line end (LF, CRLF or none at the end of the file).
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,7 +20,9 @@ public:
     QString readString(const QString &section, const QString &key, const QString &def) const;
     // Changes the value in memory; save() writes it.
     void writeString(const QString &section, const QString &key, const QString &value);
-    // Writes the file; throws ui::AppError("Unable to write to <path>").
+    // Writes the file safely: a failed write throws
+    // ui::AppError("Unable to write to <path>") and leaves the old file as it
+    // was. A new file is readable by its owner only.
     void save();
 
     QString path() const { return m_path; }
@@ -28,10 +31,15 @@ private:
     int findSection(const QString &section) const;     // index of its header line or -1
     int sectionEnd(int header) const;                   // index after its last line
     int findKey(int header, const QString &key) const;  // line index or -1
+    static QString valueOf(const QByteArray &line);      // the value of a key line
 
+    struct Line {
+        QByteArray text; // GBK, without its line end
+        QByteArray eol;  // "\n", "\r\n", or empty for a last line without one
+    };
     QString m_path;
-    QList<QByteArray> m_lines; // GBK, without line ends
-    QByteArray m_eol = "\n";
+    QList<Line> m_lines;
+    QByteArray m_eol = "\n"; // the file's first line end, for new lines
 };
 
 } // namespace core

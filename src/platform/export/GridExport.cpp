@@ -1,10 +1,11 @@
 #include "export/GridExport.h"
 
+#include "core/SafeFile.h"
 #include "export/XlsWriter.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
-#include <QSaveFile>
+#include <QLocale>
 
 #include <functional>
 
@@ -132,8 +133,8 @@ struct TextLayout {
 ExportResult writeText(const QAbstractItemModel &model, const QVector<int> &columns,
                        const QString &fileName, const TextLayout &layout)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    core::SafeFile file(fileName);
+    if (!file.open())
         return failure(file.errorString());
     QByteArray buffer = layout.prologue;
     QStringList cells;
@@ -147,13 +148,13 @@ ExportResult writeText(const QAbstractItemModel &model, const QVector<int> &colu
             cells << cellValue(model, r, column).text;
         layout.row(buffer, cells, false);
         if (buffer.size() > (1 << 20)) {
-            file.write(buffer);
+            if (!file.write(buffer))
+                return failure(file.errorString());
             buffer.truncate(0);
         }
     }
     buffer += layout.epilogue;
-    file.write(buffer);
-    if (!file.commit())
+    if (!file.write(buffer) || !file.commit())
         return failure(file.errorString());
     ExportResult result;
     result.ok = true;
@@ -163,6 +164,17 @@ ExportResult writeText(const QAbstractItemModel &model, const QVector<int> &colu
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
+// A spreadsheet runs a cell that starts with = + - or @ as a formula; such a
+// text, unless it is a plain number, gets a leading apostrophe and stays text.
+QString asSpreadsheetText(const QString &cell)
+{
+    if (cell.isEmpty() || !QStringView(u"=+-@").contains(cell.front()))
+        return cell;
+    bool number = false;
+    const double value = QLocale::c().toDouble(cell, &number);
+    return number && qIsFinite(value) ? cell : QLatin1Char('\'') + cell;
+}
+
 TextLayout txtLayout()
 {
     return {Utf8Bom,
@@ -170,7 +182,7 @@ TextLayout txtLayout()
                 for (int k = 0; k < cells.size(); ++k) {
                     if (k)
                         out += '\t';
-                    QString cell = cells[k];
+                    QString cell = asSpreadsheetText(cells[k]);
                     // A tab or line break inside a value would shift the columns.
                     for (QChar &c : cell)
                         if (c == u'\t' || c == u'\r' || c == u'\n')
@@ -191,7 +203,7 @@ TextLayout csvLayout()
                 for (int k = 0; k < cells.size(); ++k) {
                     if (k)
                         out += ',';
-                    QByteArray cell = cells[k].toUtf8();
+                    QByteArray cell = asSpreadsheetText(cells[k]).toUtf8();
                     if (cell.contains(',') || cell.contains('"') || cell.contains('\r')
                         || cell.contains('\n'))
                         cell = '"' + cell.replace("\"", "\"\"") + '"';

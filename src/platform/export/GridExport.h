@@ -1,8 +1,8 @@
 #pragma once
 // The grid exporters: the rows of an item model in the columns a grid shows,
 // written as xls, htm, txt, csv or rtf, and the plain workbook of the
-// "export to Excel" command. Files are written through QSaveFile: a failed
-// export leaves an existing file as it was.
+// "export to Excel" command. Files are written through core::SafeFile: a
+// failed export is reported and leaves an existing file as it was.
 #include <QString>
 #include <QVector>
 
@@ -31,7 +31,9 @@ QString cellText(const QAbstractItemModel &model, int row, int column);
 // order shown. Writes a title row of the columns' captions
 // (headerData(Qt::DisplayRole)), then every row of the model in its order.
 // An xls file is laid out as the program always showed it in Excel: a blue
-// 宋体 title row, grid lines printed, the page number in the footer.
+// 宋体 title row, grid lines printed, the page number in the footer. In txt
+// and csv a text that a spreadsheet would run as a formula (=, +, - or @
+// first, not a number) starts with an apostrophe.
 ExportResult exportGrid(const QAbstractItemModel &model, const QVector<int> &columns, Format format,
                         const QString &fileName);
 

@@ -1,8 +1,8 @@
 #include "export/XlsWriter.h"
 
+#include "core/SafeFile.h"
 #include "export/CompoundFile.h"
 
-#include <QSaveFile>
 #include <QVarLengthArray>
 #include <QtEndian>
 
@@ -594,13 +594,13 @@ QByteArray XlsWriter::workbookStream() const
 
 bool XlsWriter::save(const QString &fileName, QString *error) const
 {
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly)
-        && writeCompoundFile(file, QStringLiteral("Workbook"), workbookStream()) && file.commit())
+    core::SafeFile file(fileName);
+    if (file.open()
+        && writeCompoundFile(file.device(), QStringLiteral("Workbook"), workbookStream())
+        && file.commit())
         return true;
     if (error)
         *error = file.errorString();
-    file.cancelWriting();
     return false;
 }
 

@@ -41,8 +41,8 @@ public:
     // Room for this many cells, so that a large sheet fills without regrowing.
     void reserve(int cells);
 
-    // Writes the compound file through QSaveFile: an existing file is replaced
-    // only when the whole new file has been written.
+    // Writes the compound file through core::SafeFile: an existing file is
+    // replaced only when the whole new file is on the disk.
     bool save(const QString &fileName, QString *error = nullptr) const;
 
 private:

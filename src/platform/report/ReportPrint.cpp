@@ -1,5 +1,6 @@
 #include "report/ReportPrint.h"
 
+#include "core/SafeFile.h"
 #include "report/ReportRender.h"
 #include "ui/Dialogs.h"
 #include "ui/MsgBox.h"
@@ -7,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -22,6 +24,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <set>
 
 namespace report {
@@ -92,15 +95,46 @@ QVector<int> printSequence(const QVector<int> &pages, int copies, bool collate, 
     return sheets;
 }
 
+namespace {
+
+QString cannotWrite(const QString &file) { return QStringLiteral("无法写入文件“%1”。").arg(file); }
+
+// A PDF written whole ends with its cross-reference offset, and at that offset
+// stands the table: a file cut short, or missing a piece in the middle, fails.
+bool isWholePdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 64)
+        return false;
+    file.seek(qMax<qint64>(0, file.size() - 64));
+    static const QRegularExpression trailer(
+        QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch m = trailer.match(QString::fromLatin1(file.readAll()));
+    if (!m.hasMatch())
+        return false;
+    const qint64 xref = m.captured(1).toLongLong();
+    return xref > 0 && xref < file.size() && file.seek(xref) && file.read(4) == "xref";
+}
+
+} // namespace
+
 bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const PrintTarget &target,
                  QString *error)
 {
     if (sheets.isEmpty())
         return true;
     QPrinter printer(QPrinter::HighResolution);
+    // QPrinter writes a PDF by name: it goes to a temporary beside the
+    // target, which it replaces only when checked whole.
+    std::optional<core::PendingFile> pdf;
     if (!target.outputFile.isEmpty()) {
+        pdf.emplace(target.outputFile);
+        if (!pdf->create()) {
+            *error = cannotWrite(target.outputFile) + QLatin1Char('\n') + pdf->errorString();
+            return false;
+        }
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(target.outputFile);
+        printer.setOutputFileName(pdf->temporaryPath());
     } else {
         if (target.printerName.isEmpty()
             || QPrinterInfo::printerInfo(target.printerName).isNull()) {
@@ -118,7 +152,7 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
     if (!painter.begin(&printer)) {
         *error = target.outputFile.isEmpty()
             ? QStringLiteral("无法打开打印机“%1”。").arg(target.printerName)
-            : QStringLiteral("无法写入文件“%1”。").arg(target.outputFile);
+            : cannotWrite(target.outputFile);
         return false;
     }
     const double dotsPerMm = printer.resolution() / 25.4;
@@ -129,12 +163,23 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
             continue;
         if (i > 0 && !printer.newPage()) {
             painter.end();
-            *error = QStringLiteral("打印第 %1 页时出错。").arg(page + 1);
+            *error = pdf ? cannotWrite(target.outputFile)
+                         : QStringLiteral("打印第 %1 页时出错。").arg(page + 1);
             return false;
         }
         renderPage(painter, r.layout, &r.pages.at(page), dotsPerMm, options);
     }
-    if (!painter.end()) {
+    const bool ended = painter.end() && printer.printerState() != QPrinter::Error;
+    if (pdf) {
+        if (!ended || !isWholePdf(pdf->temporaryPath())) {
+            *error = cannotWrite(target.outputFile);
+            return false;
+        }
+        if (!pdf->replaceTarget()) {
+            *error = cannotWrite(target.outputFile) + QLatin1Char('\n') + pdf->errorString();
+            return false;
+        }
+    } else if (!ended) {
         *error = QStringLiteral("打印没有完成。");
         return false;
     }

@@ -54,7 +54,8 @@ QVector<int> printSequence(const QVector<int> &pages, int copies, bool collate, 
 
 // Prints the given pages (indexes into r.pages, repeats allowed) on one
 // device. An empty list prints nothing and opens nothing. False with a
-// message when the printer or file cannot be opened or a page fails.
+// message when the printer or file cannot be opened or a page fails. A PDF
+// file replaces an older one of its name only when written whole.
 bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const PrintTarget &target,
                  QString *error);
 

@@ -1,12 +1,13 @@
 #include "report/ReportTemplate.h"
 
+#include "core/SafeFile.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPageSize>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -233,13 +234,7 @@ QByteArray writeTemplate(const ReportTemplate &t)
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return core::writeFileSafely(path, bytes, error);
 }
 
 bool saveTemplateFile(const ReportTemplate &t, const QString &path, QString *error)

@@ -127,12 +127,12 @@ struct ReadResult {
 QByteArray writeTemplate(const ReportTemplate &t);
 ReadResult readTemplate(const QByteArray &bytes, ReportTemplate *out);
 
-// Writes through QSaveFile so that a failed write leaves the old file.
+// Writes through core::SafeFile so that a failed write leaves the old file.
 bool saveTemplateFile(const ReportTemplate &t, const QString &path, QString *error);
 
 // Shared by the template and the prepared-report formats.
 QJsonObject layoutToJson(const ReportTemplate &t);
 ReadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out);
-// Writes bytes through QSaveFile.
+// Writes bytes through core::SafeFile (templates, prepared reports).
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
 } // namespace report
