@@ -5,6 +5,8 @@
 #include "app/dbware.h"
 #include "app/qdlj.h"
 #include "core/AppConfig.h"
+#include "core/InstanceLock.h"
+#include "core/SafeFile.h"
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
@@ -16,9 +18,7 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QShowEvent>
-#include <QThread>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -53,6 +53,9 @@ void reopenConnectionAndList()
 
 bool g_backupRunning = false;
 
+// Copies of the database are as private as the database itself.
+constexpr mode_t kPrivateFile = 0600;
+
 } // namespace
 
 std::function<void()> &backupBeforeReplaceHook()
@@ -65,6 +68,10 @@ bool IsFileLocked(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return false;
+    // Another copy of the program holds its lock for its whole run, also
+    // while it does nothing with the file.
+    if (core::InstanceLock::heldElsewhere(path))
+        return true;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return true;
@@ -86,41 +93,16 @@ bool IsFileLocked(const QString &path)
     return locked;
 }
 
-bool CopyFileSafely(const QString &from, const QString &to, QString *error)
+bool CopyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
+                      QString *error)
 {
-    QFile in(from);
-    QSaveFile out(to);
-    auto failed = [&](const QString &why) {
-        out.cancelWriting();
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(in.errorString());
-    // QSaveFile writes a temporary file beside the target, syncs it and
-    // renames it over the target on commit.
-    if (!out.open(QIODevice::WriteOnly))
-        return failed(out.errorString());
-    // The copy is as private as the database.
-    out.setPermissions(in.permissions());
-    QByteArray buf(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buf.data(), buf.size());
-        if (n < 0)
-            return failed(in.errorString());
-        if (n == 0)
-            break;
-        if (out.write(buf.constData(), n) != n)
-            return failed(out.errorString());
-    }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    syncFolder(QFileInfo(to).absolutePath());
-    return true;
+    // The copy's bytes are read back and compared with the database's, and
+    // it must open with the key before it takes the old copy's place.
+    return core::copyFileSafely(from, to, error, kPrivateFile,
+                                [&key](const QString &written, QString *why) {
+                                    return db::Connection::checkFile(
+                                        written, key, why, db::Connection::Check::Header);
+                                });
 }
 
 QString BackupFileIn(const QString &folder)
@@ -145,11 +127,12 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
         }
         processPending();
         // The database is replaced only by a file that opens with the key
-        // and passes the engine's own check.
+        // and whose every page the engine has walked.
         QString why;
         if (!db::Connection::checkFile(compacted, key, &why))
             throw db::DbError(QStringLiteral("compacted file: ") + why);
-        QFile::setPermissions(compacted, QFile::permissions(dbPath));
+        if (!QFile::setPermissions(compacted, QFile::ReadOwner | QFile::WriteOwner))
+            throw db::DbError(QStringLiteral("compacted file: cannot make it private"));
         if (auto &hook = backupBeforeReplaceHook())
             hook();
         // One atomic step: the database is the old file until the new one
@@ -165,7 +148,7 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
         return false;
     }
     processPending();
-    if (!CopyFileSafely(dbPath, BackupFileIn(backupFolder))) {
+    if (!CopyDatabaseFile(dbPath, BackupFileIn(backupFolder), key)) {
         ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
         return false;
     }
@@ -180,8 +163,11 @@ bool backupSteps(const QString &backupFolder, QWidget *parent)
 {
     const QString dir = core::programDir();
     const QString dbPath = core::databasePath();
-    QDir().mkpath(dir + QStringLiteral("backup"));
-    QDir().mkpath(dir + QStringLiteral("tmp"));
+    for (const char *folder : {"backup", "tmp"}) {
+        const QString path = dir + QLatin1String(folder);
+        if (!QFileInfo::exists(path) && QDir().mkpath(path))
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     if (QFileInfo::exists(dbPath)) {
         if (IsFileLocked(dbPath)) {
             ui::showMessage(QStringLiteral("其他程序可能正在使用文件 ") + dbPath
@@ -189,7 +175,8 @@ bool backupSteps(const QString &backupFolder, QWidget *parent)
                             parent);
             return false;
         }
-        if (!CopyFileSafely(dbPath, dir + QStringLiteral("tmp/") + kBackupName)) {
+        if (!CopyDatabaseFile(dbPath, dir + QStringLiteral("tmp/") + kBackupName,
+                              core::databaseKey())) {
             ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
             return false;
         }
@@ -220,12 +207,12 @@ bool RunBackup(const QString &backupFolder, QWidget *parent)
         ~Running() { g_backupRunning = false; }
     } running;
 
+    // Closing is done when close() returns: nothing to wait for.
     Tdbhouse *d = dbhouse();
     d->adoacccon.close();
     for (db::Query *q : {&d->qalldd, &d->qcpxx, &d->qy})
         q->close();
     processPending();
-    QThread::msleep(300);
 
     bool ok = false;
     try {

@@ -15,13 +15,16 @@ class TFormxtbf;
 
 namespace app {
 
-// True when the file exists and cannot be opened for reading and writing
-// or another holder has it locked (flock or record locks).
+// True when the file exists and cannot be opened for reading and writing,
+// another copy of the program works on it, or another holder has it locked
+// (flock or record locks).
 bool IsFileLocked(const QString &path);
 
-// Copies a file through a temporary file in the target's folder that is
-// renamed over the target, so no half copy ever stands under its name.
-bool CopyFileSafely(const QString &from, const QString &to, QString *error = nullptr);
+// Copies a database file so that the copy takes the place of an older one
+// only when all of it is on the disk, reads back as the original and opens
+// with the key; the copy is private to its owner.
+bool CopyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
+                      QString *error = nullptr);
 
 // The backup file inside a folder; a root folder keeps its single '/'.
 QString BackupFileIn(const QString &folder);

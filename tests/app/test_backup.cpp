@@ -10,7 +10,9 @@
 #include "app/xtbf.h"
 #include "core/AppConfig.h"
 #include "db/Connection.h"
+#include "core/InstanceLock.h"
 #include "db/Query.h"
+#include "platform/SmallDisk.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -20,9 +22,11 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -132,7 +136,6 @@ TEST(Backup, CopiesCompactsAndReopensTheList)
     BackupFixture f(3000, 10);
     const Rows before = waybillsIn(f.dbPath);
     const qint64 sizeBefore = QFileInfo(f.dbPath).size();
-    const QFile::Permissions perms = QFile::permissions(f.dbPath);
 
     // A second click while the backup runs is ignored.
     QDialog *window = nullptr;
@@ -147,9 +150,12 @@ TEST(Backup, CopiesCompactsAndReopensTheList)
 
     for (const QString &copy : {f.dir + "backup/wgmry.mdb", f.dir + "tmp/wgmry.mdb"})
         EXPECT_EQ(waybillsIn(copy), before) << copy.toStdString();
-    // Copies and the compacted database are as private as the database was.
-    for (const QString &file : {f.dir + "backup/wgmry.mdb", f.dir + "tmp/wgmry.mdb", f.dbPath})
-        EXPECT_EQ(QFile::permissions(file), perms) << file.toStdString();
+    // Copies and the compacted database are readable by their owner only.
+    for (const QString &file : {f.dir + "backup/wgmry.mdb", f.dir + "tmp/wgmry.mdb", f.dbPath}) {
+        const QFile::Permissions p = QFile::permissions(file);
+        EXPECT_TRUE(p.testFlags(QFile::ReadOwner | QFile::WriteOwner)) << file.toStdString();
+        EXPECT_EQ(p & 0x00ff, 0) << file.toStdString(); // nothing for group or others
+    }
     EXPECT_EQ(waybillsIn(f.dbPath), before);
     EXPECT_LT(QFileInfo(f.dbPath).size() * 4, sizeBefore);
     EXPECT_EQ(QFileInfo(f.dir + "tmp/wgmry.mdb").size(), sizeBefore);
@@ -166,7 +172,7 @@ TEST(Backup, CopiesCompactsAndReopensTheList)
     EXPECT_EQ(f.msgs.texts(), QStringList{"备份成功！"});
     EXPECT_EQ(entries(f.dir + "backup"), QStringList{"wgmry.mdb"});
     EXPECT_EQ(entries(f.dir + "tmp"), QStringList{"wgmry.mdb"});
-    EXPECT_EQ(entries(f.dir + "dat"), QStringList{"dzxcb.mdb"});
+    EXPECT_EQ(entries(f.dir + "dat"), (QStringList{"dzxcb.mdb", "dzxcb.mdb.lock"}));
     EXPECT_EQ(waybillsIn(f.dir + "backup/wgmry.mdb").size(), 11);
     f.expectReopened();
 }
@@ -226,6 +232,64 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
     }
 }
 
+// A copy that does not fit on its disk is reported, and the copy that was
+// there before stays as it was.
+TEST(Backup, ACopyThatDoesNotFitKeepsTheOldCopy)
+{
+    testdisk::SmallDisk disk(1024);
+    SMALL_DISK_OR_SKIP(disk);
+    BackupFixture f;
+    const QString folder = QFileInfo(disk.filePath("x")).absolutePath();
+    auto chosenFolder = [&](QDialog *d) {
+        d->findChild<QRadioButton *>("RadioButton2")->click();
+        d->findChild<QLineEdit *>("Edit1")->setText(folder);
+    };
+    ASSERT_EQ(f.backup(chosenFolder), QDialog::Accepted);
+    const QByteArray oldCopy = testdisk::readFile(folder + "/wgmry.mdb");
+    ASSERT_FALSE(oldCopy.isEmpty());
+    // The database grows beyond what the disk has left.
+    const QString filler(400, QChar('y'));
+    app::dbhouse()->adoacccon.execScript("BEGIN");
+    for (int i = 0; i < 3000; ++i)
+        exec("insert into tb_ddb(tbyhm, bz) values('大', :bz)", {{"bz", filler}});
+    app::dbhouse()->adoacccon.execScript("COMMIT");
+    exec("update tb_rqb set rq= :rq", {{"rq", QDate(2001, 2, 3)}});
+    ASSERT_TRUE(disk.fill(64 * 1024));
+    const Rows before = waybillsIn(f.dbPath);
+    f.msgs.clear();
+
+    EXPECT_EQ(f.backup(chosenFolder), 0) << "the window stays open";
+    EXPECT_EQ(f.msgs.texts(), QStringList{"数据库备份没有成功！"});
+    EXPECT_EQ(testdisk::readFile(folder + "/wgmry.mdb"), oldCopy);
+    EXPECT_EQ(disk.entries(), QStringList{"wgmry.mdb"});
+    EXPECT_EQ(lastBackupDate(), QDate(2001, 2, 3));
+    EXPECT_EQ(waybillsIn(f.dbPath), before);
+    f.expectReopened();
+}
+
+// The copy before compaction on a full disk stops the backup before the
+// database is touched.
+TEST(Backup, AFullDiskForTheFirstCopyLeavesEverything)
+{
+    testdisk::SmallDisk disk(256);
+    SMALL_DISK_OR_SKIP(disk);
+    BackupFixture f(3000, 3000);
+    const QString tmpFolder = QFileInfo(disk.filePath("x")).absolutePath();
+    ASSERT_TRUE(testdisk::writeFile(tmpFolder + "/wgmry.mdb", "an older copy"));
+    ASSERT_TRUE(QFile::link(tmpFolder, f.dir + "tmp"));
+    ASSERT_TRUE(disk.fill(16 * 1024));
+    const QByteArray database = testdisk::readFile(f.dbPath);
+
+    EXPECT_EQ(f.backup(), 0);
+    EXPECT_EQ(f.msgs.texts(), QStringList{"数据库备份没有成功！"});
+    EXPECT_EQ(testdisk::readFile(tmpFolder + "/wgmry.mdb"), "an older copy");
+    EXPECT_EQ(disk.entries(), QStringList{"wgmry.mdb"});
+    EXPECT_EQ(testdisk::readFile(f.dbPath), database);
+    EXPECT_FALSE(QFile::exists(f.dir + "backup/wgmry.mdb"));
+    EXPECT_EQ(lastBackupDate(), QDate(2001, 2, 3));
+    f.expectReopened();
+}
+
 TEST(Backup, LockedFilesAreInUse)
 {
     QTemporaryDir tmp;
@@ -251,6 +315,17 @@ TEST(Backup, LockedFilesAreInUse)
     EXPECT_TRUE(app::IsFileLocked(file)) << "record lock";
     writer.execScript("COMMIT");
     writer.close();
+    EXPECT_FALSE(app::IsFileLocked(file));
+
+    // Another copy of the program holds its lock while it does nothing.
+    QProcess holder;
+    holder.start("flock", {"-n", "-o", core::InstanceLock::lockPathFor(file), "sleep", "30"});
+    ASSERT_TRUE(holder.waitForStarted());
+    for (int i = 0; i < 50 && !app::IsFileLocked(file); ++i)
+        QThread::msleep(20);
+    EXPECT_TRUE(app::IsFileLocked(file)) << "another program";
+    holder.kill();
+    holder.waitForFinished();
     EXPECT_FALSE(app::IsFileLocked(file));
 }
 

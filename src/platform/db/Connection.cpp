@@ -3,11 +3,16 @@
 #include "db/Query.h"
 #include "db/Statement.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -85,19 +90,29 @@ void Connection::open()
 
 void Connection::checkRequirements()
 {
-    QStringList missing;
-    for (const QString &t : m_tables) {
-        Statement st(m_db, "select 1 from sqlite_master where type = 'table' and name = ?1 "
+    auto exists = [this](const char *type, const QString &name) {
+        Statement st(m_db, "select 1 from sqlite_master where type = ?1 and name = ?2 "
                            "collate nocase");
-        st.bind(1, t);
-        if (!st.step())
+        st.bind(1, QString::fromLatin1(type));
+        st.bind(2, name);
+        return st.step();
+    };
+    QStringList missing;
+    for (const QString &t : m_tables)
+        if (!exists("table", t))
             missing << t;
-    }
     // An empty or foreign file is refused before anything is written to it.
     if (!missing.isEmpty())
         throw DbError(QStringLiteral("Cannot open database \"%1\": no table %2")
                           .arg(m_path, missing.join(QStringLiteral(", "))));
-    if (m_indexScript.isEmpty())
+    // Writes only when an index is missing: a file that has them all may
+    // be read-only.
+    static const QRegularExpression name(QStringLiteral("INDEX\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    bool complete = true;
+    for (auto it = name.globalMatch(m_indexScript); it.hasNext() && complete;)
+        complete = exists("index", it.next().captured(1));
+    if (complete)
         return;
     Transaction t(*this);
     Statement::exec(m_db, m_indexScript.toUtf8());
@@ -220,13 +235,26 @@ void Connection::exportTo(const QString &targetPath)
         attach.bind(2, m_key);
         attach.run();
     }
+    // The target is a new file that nothing uses until it has been synced
+    // and checked: no journal, no sync per step, a larger cache.
     char *err = nullptr;
-    const int rc = sqlite3_exec(db, "SELECT sqlcipher_export('compacted')", nullptr, nullptr, &err);
+    const int rc = sqlite3_exec(db,
+                                "PRAGMA compacted.journal_mode = OFF;"
+                                "PRAGMA compacted.synchronous = OFF;"
+                                "PRAGMA compacted.cache_size = -65536;"
+                                "SELECT sqlcipher_export('compacted')",
+                                nullptr, nullptr, &err);
     const QString msg = QString::fromUtf8(err ? err : "");
     sqlite3_free(err);
     sqlite3_exec(db, "DETACH DATABASE compacted", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw DbError(QStringLiteral("compaction: ") + msg);
+    const int fd = ::open(QFile::encodeName(targetPath).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw DbError(QStringLiteral("compaction: cannot sync \"%1\"").arg(targetPath));
 }
 
 void Connection::createFile(const QString &path, const QByteArray &key)
@@ -247,7 +275,8 @@ void Connection::createFile(const QString &path, const QByteArray &key)
         throw DbError(QStringLiteral("Cannot create \"%1\": %2").arg(path, msg));
 }
 
-bool Connection::checkFile(const QString &path, const QByteArray &key, QString *error)
+bool Connection::checkFile(const QString &path, const QByteArray &key, QString *error,
+                           Check depth)
 {
     QString err;
     sqlite3 *db = openKeyed(path, key, &err);
@@ -257,17 +286,32 @@ bool Connection::checkFile(const QString &path, const QByteArray &key, QString *
         return false;
     }
     bool ok = false;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW) {
-        ok = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
-        if (!ok && error)
-            *error = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    } else if (error) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    try {
+        auto single = [db](const char *sql) {
+            Statement st(db, sql);
+            return st.step() ? QByteArray(reinterpret_cast<const char *>(
+                                   sqlite3_column_text(st.handle(), 0)))
+                             : QByteArray();
+        };
+        // A cut or padded file shows in its size: the header names its pages.
+        const qint64 pages = single("PRAGMA page_count").toLongLong();
+        const qint64 pageSize = single("PRAGMA page_size").toLongLong();
+        ok = pages > 0 && pages * pageSize == QFileInfo(path).size();
+        if (!ok)
+            err = QStringLiteral("the file's size does not match its pages");
+        if (ok && depth == Check::Structure) {
+            const QByteArray verdict = single("PRAGMA quick_check");
+            ok = verdict == "ok";
+            if (!ok)
+                err = QString::fromUtf8(verdict);
+        }
+    } catch (const DbError &e) {
+        ok = false;
+        err = e.message();
     }
-    sqlite3_finalize(st);
     sqlite3_close(db);
+    if (!ok && error)
+        *error = err;
     return ok;
 }
 

@@ -78,16 +78,20 @@ public:
     Stamp stamp();
 
     // Copies the open database into a new file with the same key
-    // (compaction); the target must not exist.
+    // (compaction); the target must not exist. The new file is on the disk
+    // when this returns.
     void exportTo(const QString &targetPath);
 
     // Makes a new, empty database file with the key (the database tool
     // only; the program never creates one). Fails when the file exists.
     static void createFile(const QString &path, const QByteArray &key);
 
-    // Opens a file with a key, runs PRAGMA integrity_check and returns
-    // true when it says ok.
-    static bool checkFile(const QString &path, const QByteArray &key, QString *error = nullptr);
+    // How far checkFile looks: Header opens the file with the key, reads
+    // its schema and compares its size with the pages it says it has;
+    // Structure also walks every page of every table and index (quick_check).
+    enum class Check { Header, Structure };
+    static bool checkFile(const QString &path, const QByteArray &key, QString *error = nullptr,
+                          Check depth = Check::Structure);
 
 private:
     friend class Query;
