@@ -7,6 +7,8 @@
 #include "app/TFormmain.h"
 #include "app/dbware.h"
 #include "app/login.h"
+#include "core/AppConfig.h"
+#include "db/Connection.h"
 #include "core/AppSetup.h"
 #include "core/Gbk.h"
 #include "core/InstanceLock.h"
@@ -193,31 +195,54 @@ TEST(Startup, ClosingTheLoginOtherwiseEndsTheProgram)
     app::resetTerminateRequest();
 }
 
-TEST(Startup, MissingOrWronglyKeyedDatabaseGivesDataError)
+TEST(Startup, MissingWronglyKeyedEmptyOrForeignDatabaseGivesDataError)
 {
-    for (int variant = 0; variant < 2; ++variant) {
+    enum Variant { Missing, WrongKey, Empty, Foreign };
+    for (Variant variant : {Missing, WrongKey, Empty, Foreign}) {
+        SCOPED_TRACE(int(variant));
         MsgRecorder msgs;
         ProgramFolder folder;
-        if (variant == 0) {
-            QFile::remove(folder.databasePath());
-        } else {
+        const QString path = folder.databasePath();
+        switch (variant) {
+        case Missing:
+            QFile::remove(path);
+            break;
+        case WrongKey: {
             core::ProfileFile ini(folder.iniPath());
             ini.writeString("Database", "Password", "not-the-key");
             ini.save();
+            break;
         }
+        case Empty:
+            QFile::remove(path);
+            QFile(path).open(QIODevice::WriteOnly);
+            break;
+        case Foreign: // a database of the key, but not of the program
+            QFile::remove(path);
+            db::Connection::createFile(path, core::databaseKey());
+            break;
+        }
+        QByteArray before;
+        if (QFile f(path); f.open(QIODevice::ReadOnly))
+            before = f.readAll();
         app::resetTerminateRequest();
         app::state() = app::ProgramState();
         app::Program program(nullptr);
         program.start();
         DialogAnswers answers; // the login dialog must not even be answered
         program.show();
-        EXPECT_EQ(msgs.texts(), QStringList{"data error"}) << variant;
+        EXPECT_EQ(msgs.texts(), QStringList{"data error"});
         EXPECT_TRUE(app::terminateRequested());
         EXPECT_FALSE(app::state().LoginOk);
         EXPECT_TRUE(answers.seen.isEmpty() || answers.seen == QStringList{"Formlogin"});
         app::resetTerminateRequest();
-        if (variant == 0)
-            EXPECT_FALSE(QFile::exists(folder.databasePath())); // never created
+        if (variant == Missing) {
+            EXPECT_FALSE(QFile::exists(path)); // never created
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before); // untouched
+        }
     }
 }
 

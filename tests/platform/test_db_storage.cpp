@@ -355,6 +355,8 @@ TEST(DatabaseFileTest, AFileWithoutTheTablesIsRefusedUntouchedAndMissingIndexesA
     }
     const QString other = tmp.path() + "/other.db";
     db::Connection::createFile(other, "k");
+    // A new database file is its owner's alone.
+    EXPECT_EQ(QFile::permissions(other) & 0x00ff, 0);
     {
         db::Connection c;
         c.setDatabase(other, "k");

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -261,9 +263,16 @@ void Connection::createFile(const QString &path, const QByteArray &key)
 {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("\"%1\" exists already").arg(path));
-    sqlite3 *db = nullptr;
     const QByteArray p = path.toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A database file is its owner's alone from its first byte on; the
+    // engine's journal takes the same mode.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
+        throw DbError(QStringLiteral("Cannot create \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK && !key.isEmpty())
         rc = sqlite3_key(db, key.constData(), int(key.size()));
     // Writing the header fixes the key.
@@ -271,8 +280,10 @@ void Connection::createFile(const QString &path, const QByteArray &key)
         rc = sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
     QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     sqlite3_close(db);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        QFile::remove(path);
         throw DbError(QStringLiteral("Cannot create \"%1\": %2").arg(path, msg));
+    }
 }
 
 bool Connection::checkFile(const QString &path, const QByteArray &key, QString *error,
