@@ -12,8 +12,6 @@
 #include <QDate>
 #include <QShowEvent>
 
-#include <optional>
-
 namespace app {
 
 namespace {
@@ -69,36 +67,30 @@ void TFormxtcsh::setProgress(int value)
 
 void TFormxtcsh::spSkinButton12Click()
 {
-    // The date is checked before anything changes.
-    std::optional<QDateTime> upTo;
-    if (ui->cbb1->isChecked()) {
-        const auto dt = core::tryStrToDateTime(ui->Edit1->text());
-        if (!dt) {
-            ui::showMessage(QStringLiteral("日期格式不对！"), this);
-            return;
-        }
-        upTo = *dt;
-    }
     if (!ui::askYesNo(QStringLiteral("您确定要进行初始化吗？"), this))
         return;
-    Initialise(upTo ? &*upTo : nullptr);
+    Initialise(ui->cbb1->isChecked());
     ui::showMessage(QStringLiteral("初始化成功！"), this);
     ReopenWaybillList();
     accept();
 }
 
-void TFormxtcsh::Initialise(const QDateTime *withWaybillsUpTo)
+void TFormxtcsh::Initialise(bool withWaybills)
 {
     db::Query &q = dbhouse()->qcsh;
     ui->pg1->setValue(1);
     ui->pg1->setVisible(true);
+    // A failed step (a date that does not convert, a database error) leaves
+    // every table as it was.
+    db::Connection::Transaction t(dbhouse()->adoacccon);
     setSql(q, {QStringLiteral("update  tb_qsxhb set qsxh= :qsxh ")});
     q.paramByName(QStringLiteral("qsxh")).setAsInteger(0);
     q.execSQL();
     setProgress(20);
-    if (withWaybillsUpTo) {
+    if (withWaybills) {
         setSql(q, {QStringLiteral("delete from  tb_ddb where sjcjrq<= :rq0  ")});
-        q.paramByName(QStringLiteral("rq0")).setAsDateTime(*withWaybillsUpTo);
+        q.paramByName(QStringLiteral("rq0"))
+            .setAsDateTime(core::strToDateTime(ui->Edit1->text()));
         q.execSQL();
         setProgress(30);
     }
@@ -109,6 +101,7 @@ void TFormxtcsh::Initialise(const QDateTime *withWaybillsUpTo)
     setProgress(60);
     execOnQcsh(QStringLiteral("delete from  tb_ddexcelb  "));
     setProgress(60);
+    t.commit();
     setProgress(100);
     ui->pg1->setVisible(false);
 }

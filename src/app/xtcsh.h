@@ -27,9 +27,9 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    // The statements in their order; withWaybillsUpTo set deletes the
-    // waybills entered up to that moment.
-    void Initialise(const QDateTime *withWaybillsUpTo);
+    // The statements in their order, all stored together or none;
+    // withWaybills deletes the waybills entered up to the date in Edit1.
+    void Initialise(bool withWaybills);
     void setProgress(int value);
 
     std::unique_ptr<Ui::TFormxtcsh> ui;

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <vector>
 
 namespace entry {
 
@@ -178,6 +179,31 @@ bool isFieldFocusChange(const QEvent *e)
     const Qt::FocusReason r = static_cast<const QFocusEvent *>(e)->reason();
     return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
 }
+
+// The texts of the edits that a save fills in by itself: a save that fails
+// gets them back, so that the page is as it was before the press.
+class EditTexts {
+public:
+    explicit EditTexts(std::initializer_list<QLineEdit *> edits)
+    {
+        for (QLineEdit *e : edits)
+            m_texts.emplace_back(e, e->text());
+    }
+    template <typename Save>
+    void restoreIfFails(Save save) const
+    {
+        try {
+            save();
+        } catch (...) {
+            for (const auto &[edit, text] : m_texts)
+                edit->setText(text);
+            throw;
+        }
+    }
+
+private:
+    std::vector<std::pair<QLineEdit *, QString>> m_texts;
+};
 
 } // namespace
 
@@ -536,6 +562,7 @@ void EntryPage::BitBtn3Click()
             return;
         }
     }
+    const EditTexts before({ui->Edit9, ui->Edit7, ui->Edit24});
     if (ui->Edit9->text().isEmpty())
         ui->Edit9->setText(today());
     // Only checked: the waybill is entered today whatever the field says.
@@ -549,12 +576,7 @@ void EntryPage::BitBtn3Click()
         ui->Edit7->setText(QStringLiteral("1"));
     if (ui->Edit24->text().isEmpty())
         ui->Edit24->setText(QStringLiteral(" "));
-    const WaybillFields f = fields();
-    InsertWaybill(f);
-    if (!f.sender.isEmpty())
-        UpsertAddressBook(AddressBook::Sender, f);
-    if (!f.recipient.isEmpty())
-        UpsertAddressBook(AddressBook::Recipient, f);
+    before.restoreIfFails([&] { SaveNewWaybill(fields()); });
     app::ReopenWaybillList();
     app::dbhouse()->qalldd.last();
     app::AutoPrintDefaultCourier();
@@ -571,6 +593,7 @@ void EntryPage::BitBtn2Click()
         ui::showMessage(notLoaded, window());
         return;
     }
+    const EditTexts before({ui->Edit9, ui->Edit7});
     auto entered = core::tryStrToDateTime(ui->Edit9->text());
     if (!entered) {
         ui->Edit9->setText(today());
@@ -579,19 +602,20 @@ void EntryPage::BitBtn2Click()
     if (ui->Edit7->text().isEmpty())
         ui->Edit7->setText(QStringLiteral("0"));
     const WaybillFields f = fields();
+    bool found = false;
+    before.restoreIfFails(
+        [&] { found = SaveModifiedWaybill(f, core::strToInt(ui->Estiid->text()), *entered); });
     // A waybill deleted since it was loaded is gone: nothing to modify.
-    if (!UpdateWaybill(f, core::strToInt(ui->Estiid->text()), *entered)) {
+    if (!found) {
         ui::showMessage(notLoaded, window());
         return;
     }
+    // Read again once the writes are stored: a failed save leaves the list
+    // as it was.
     app::ReopenWaybillList();
     db::Query &list = app::dbhouse()->qalldd;
     if (list.isOpen() && !list.isEmpty())
         list.locate(QStringLiteral("iid"), app::state().LastClickedWaybillId);
-    if (!f.sender.isEmpty())
-        UpsertAddressBook(AddressBook::Sender, f);
-    if (!f.recipient.isEmpty())
-        UpsertAddressBook(AddressBook::Recipient, f);
     ui::showMessage(QStringLiteral("修改成功！"), window());
 }
 

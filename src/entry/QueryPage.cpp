@@ -19,7 +19,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <functional>
 
 namespace entry {
@@ -57,9 +56,6 @@ const QVector<grid::Column> &queryGridColumns()
     return c;
 }
 
-// Keys of found waybills ticked by one statement.
-constexpr int kKeysPerStatement = 500;
-
 // Focus changes that come from a popup or from another window becoming
 // active are no entering or leaving of a field.
 bool isFieldFocusChange(const QEvent *e)
@@ -68,38 +64,13 @@ bool isFieldFocusChange(const QEvent *e)
     return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
 }
 
-// Runs the writes of a tick run as one transaction, sparing a commit per
-// row. What was written stays also when a write fails, as it would with
-// each statement committed by itself. Should the commit fail, nothing is
-// kept and the list is read again to show what the table holds.
-void inTickTransaction(db::Query &list, const std::function<void()> &writes)
+// Sets the tick of every listed waybill by its key, all or none: a failure
+// leaves every tick, in the table and in the list, as it was.
+void tickAll(db::Query &list, bool on)
 {
-    db::Connection &con = app::dbhouse()->adoacccon;
-    const auto commit = [&] {
-        try {
-            con.execScript(QStringLiteral("RELEASE ticks"));
-        } catch (...) {
-            try {
-                con.execScript(QStringLiteral("ROLLBACK"));
-            } catch (const std::exception &) {
-                // Already rolled back by the engine.
-            }
-            try {
-                list.reopen();
-            } catch (const std::exception &) {
-                // The list stays closed; the commit's error is the one shown.
-            }
-            throw;
-        }
-    };
-    con.execScript(QStringLiteral("SAVEPOINT ticks"));
-    try {
-        writes();
-    } catch (...) {
-        commit();
-        throw;
-    }
-    commit();
+    db::Connection::Transaction t(app::dbhouse()->adoacccon);
+    list.setColumn(list.fieldIndex(QStringLiteral("sfxz")), on);
+    t.commit();
 }
 
 // The distinct values of a tb_ddb column as the list of a choice box; the
@@ -169,15 +140,11 @@ void TickListedWaybills(db::Query &list, bool on)
 {
     // A closed list fails here, as reading any of its fields does.
     list.fieldByName(QStringLiteral("sfxz"));
-    const int tick = list.fieldIndex(QStringLiteral("sfxz"));
     if (list.isEmpty())
         return;
-    // Row by row, as posts would be, so that the list keeps its rows, their
-    // order (a local sort) and shows the new ticks without being read again.
-    inTickTransaction(list, [&] {
-        for (int pos = 0; pos < list.recordCount(); ++pos)
-            list.setValue(pos, tick, on);
-    });
+    // The list keeps its rows and their order (a local sort) and shows the
+    // new ticks without being read again.
+    tickAll(list, on);
     list.first();
 }
 
@@ -186,23 +153,7 @@ bool QueryAndTick(db::Query &list, const WaybillCriteria &criteria)
     OpenWaybillQuery(list, criteria);
     if (list.isEmpty())
         return false;
-    // The list is read again right after, so its own rows need not follow
-    // the writes: the found waybills are ticked by their keys, many to a
-    // statement.
-    list.fieldByName(QStringLiteral("iid"));
-    const int key = list.fieldIndex(QStringLiteral("iid"));
-    db::Query &qup = app::dbhouse()->qup;
-    inTickTransaction(list, [&] {
-        const int rows = list.recordCount();
-        for (int from = 0; from < rows; from += kKeysPerStatement) {
-            QStringList keys;
-            for (int pos = from; pos < std::min(rows, from + kKeysPerStatement); ++pos)
-                keys << QString::number(list.value(pos, key).toLongLong());
-            app::setSql(qup, {QStringLiteral("update tb_ddb set sfxz=1 where iid in (%1)")
-                                  .arg(keys.join(QLatin1Char(',')))});
-            qup.execSQL();
-        }
-    });
+    tickAll(list, true);
     list.reopen();
     return true;
 }

@@ -40,6 +40,8 @@ QString WaybillFields::recipientAddress() const
     return recipientProvince + recipientCity + recipientDistrict + recipientStreet;
 }
 
+namespace {
+
 void InsertWaybill(const WaybillFields &f)
 {
     db::Query &q = app::dbhouse()->qins;
@@ -110,6 +112,8 @@ bool UpdateWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered)
     return q.rowsAffected() > 0;
 }
 
+} // namespace
+
 void DeleteWaybill(qint64 iid)
 {
     db::Query &q = app::dbhouse()->qdel;
@@ -173,6 +177,37 @@ void UpsertAddressBook(AddressBook book, const WaybillFields &f)
     }
     q.execSQL();
     count.close();
+}
+
+namespace {
+
+void upsertBothBooks(const WaybillFields &f)
+{
+    if (!f.sender.isEmpty())
+        UpsertAddressBook(AddressBook::Sender, f);
+    if (!f.recipient.isEmpty())
+        UpsertAddressBook(AddressBook::Recipient, f);
+}
+
+} // namespace
+
+void SaveNewWaybill(const WaybillFields &f)
+{
+    // The serial is read inside: no other save can take it meanwhile.
+    db::Connection::Transaction t(app::dbhouse()->adoacccon);
+    InsertWaybill(f);
+    upsertBothBooks(f);
+    t.commit();
+}
+
+bool SaveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered)
+{
+    db::Connection::Transaction t(app::dbhouse()->adoacccon);
+    if (!UpdateWaybill(f, iid, entered))
+        return false;
+    upsertBothBooks(f);
+    t.commit();
+    return true;
 }
 
 WaybillFields ReadListWaybill()

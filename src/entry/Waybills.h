@@ -56,15 +56,17 @@ struct WaybillFields {
     QString recipientAddress() const;
 };
 
-// Inserts the fields as a new waybill with the next serial, entered today,
-// unprinted and unticked. The quantity must convert to a number (else
-// ui::AppError, nothing inserted).
-void InsertWaybill(const WaybillFields &f);
+// Save-new's writes: the fields as a new waybill with the next serial,
+// entered today, unprinted and unticked, and both books brought up to date,
+// all stored together or nothing. The quantity must convert to a number
+// (else ui::AppError, nothing stored).
+void SaveNewWaybill(const WaybillFields &f);
 
-// Rewrites waybill iid from the fields with the given entry date; its
-// serial, printed mark and tick stay, its courier name is emptied. False
-// when no waybill has that iid.
-bool UpdateWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered);
+// Save-modify's writes: waybill iid rewritten from the fields with the
+// given entry date (its serial, printed mark and tick stay, its courier
+// name is emptied) and both books brought up to date, all stored together
+// or nothing. False, with nothing stored, when no waybill has that iid.
+bool SaveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered);
 
 void DeleteWaybill(qint64 iid);
 

@@ -1,5 +1,6 @@
-// The initialisation: what it empties, what it keeps, and the date bound of
-// the waybills it deletes.
+// The initialisation: what it empties, what it keeps, the date bound of the
+// waybills it deletes, and that a failed step leaves every table as it was.
+#include "entry/Faults.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 using namespace testsupport;
@@ -115,6 +117,7 @@ TEST(Init, EmptiesTheBooksAndDeletesWaybillsUpToTheDate)
         QStringList messages;
         QStringList waybillsLeft; // empty with changed false: unchanged
         bool changed;
+        const char *fault = nullptr; // a step that fails, as on a full disk
     };
     const QStringList all{"一日", "二日", "二日午后", "三日"};
     const QList<Case> cases = {
@@ -126,7 +129,16 @@ TEST(Init, EmptiesTheBooksAndDeletesWaybillsUpToTheDate)
          {"您确定要进行初始化吗？", "初始化成功！"}, {"二日午后", "三日"}, true},
         {"ticked with today", QMessageBox::Yes, true, {},
          {"您确定要进行初始化吗？", "初始化成功！"}, {}, true},
-        {"bad date", QMessageBox::Yes, true, "2024-13-45", {"日期格式不对！"}, all, false},
+        // Failures after the first steps: the error is shown, the window
+        // stays open with its progress, and no table has changed.
+        {"bad date", QMessageBox::Yes, true, "2024-13-45",
+         {"您确定要进行初始化吗？", "'2024-13-45' is not a valid date and time."}, all, false},
+        {"recipient book fails", QMessageBox::Yes, true, {},
+         {"您确定要进行初始化吗？", "database or disk is full."}, all, false,
+         "BEFORE DELETE ON tb_shrxxb"},
+        {"last table fails", QMessageBox::Yes, true, {},
+         {"您确定要进行初始化吗？", "database or disk is full."}, all, false,
+         "BEFORE DELETE ON tb_ddexcelb"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +150,9 @@ TEST(Init, EmptiesTheBooksAndDeletesWaybillsUpToTheDate)
         const Snapshot before = snapshot();
         msgs.clear();
         msgs.answers.push_back(c.answer);
+        std::optional<InjectedFault> fault;
+        if (c.fault)
+            fault.emplace(c.fault);
 
         DialogAnswers answers;
         bool open = false, barHidden = false;
@@ -155,7 +170,9 @@ TEST(Init, EmptiesTheBooksAndDeletesWaybillsUpToTheDate)
         run.program().mainWindow()->s_cshClick();
 
         EXPECT_EQ(msgs.texts(), c.messages);
-        EXPECT_TRUE(barHidden);
+        const bool ran = c.answer == QMessageBox::Yes;
+        EXPECT_EQ(barHidden, !ran || c.changed);
+        EXPECT_TRUE(integrityOk());
         const Snapshot after = snapshot();
         if (!c.changed) {
             EXPECT_TRUE(open);

@@ -1,6 +1,7 @@
 // The query page: its set-up when entered by the tab, the criteria and the
 // ticks of a query, the select-all box, the tick column of its grid, the
 // date checks, the date buttons and the criteria reset.
+#include "entry/Faults.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
@@ -18,12 +19,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace testsupport;
 
@@ -404,4 +407,75 @@ TEST(QueryPage, DateButtonsShowWithTheirBoxAndResetKeepsTheList)
     EXPECT_EQ(listed(), found);
     EXPECT_EQ(tickedInDb(), ticks);
     EXPECT_TRUE(r.w<QCheckBox>("cbb1")->isChecked());
+}
+
+TEST(QueryPage, ATickRunThatFailsChangesNoTickAndCanBeRunAgain)
+{
+    struct Case {
+        const char *how;
+        std::function<void(QueryRun &)> prepare, run;
+        bool on;
+    };
+    const auto allListed = [] {
+        app::setSql(list(), {"select * from tb_ddb order by iid "});
+        list().open();
+    };
+    const auto tickOffAll = [](QueryRun &r) {
+        auto *box = r.w<QCheckBox>("cbb1");
+        {
+            const QSignalBlocker block(box);
+            box->setChecked(true);
+        }
+        box->click();
+    };
+    const Case cases[] = {
+        {"entering by the tab", [](QueryRun &) {},
+         [&](QueryRun &r) {
+             QTabBar *bar = r.main->PageControl1()->tabBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+             allListed();
+             r.enterByTab();
+         },
+         true},
+        {"查询", [](QueryRun &r) { r.enterByTab(); }, [](QueryRun &r) { r.query(); }, true},
+        {"全选/取消", [](QueryRun &r) { r.enterByTab(); r.query(); }, tickOffAll, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        QueryRun r;
+        c.prepare(r);
+        const Ids before = tickedInDb();
+        const auto listShowsTheTable = [&] {
+            const Ids ticked = tickedInDb();
+            for (int p = 0; p < list().recordCount(); ++p)
+                EXPECT_EQ(list().value(p, list().fieldIndex("sfxz")).toBool(),
+                          ticked.contains(listed()[p]))
+                    << p;
+        };
+
+        InjectedFault fault("BEFORE UPDATE OF sfxz ON tb_ddb WHEN old.iid = 7");
+        r.msgs.clear();
+        c.run(r);
+        ASSERT_EQ(r.msgs.calls.size(), 1);
+        EXPECT_EQ(r.msgs.calls[0].kind, ui::MsgKind::Error);
+        EXPECT_TRUE(r.msgs.lastText().contains(InjectedFault::message()));
+        ASSERT_TRUE(listed().contains(7));
+        EXPECT_EQ(tickedInDb(), before);
+        listShowsTheTable();
+        EXPECT_TRUE(integrityOk());
+
+        fault.remove();
+        r.msgs.clear();
+        c.run(r);
+        EXPECT_TRUE(r.msgs.calls.isEmpty()) << r.msgs.lastText().toStdString();
+        Ids want = before;
+        if (c.on)
+            want = unite(before, listed());
+        else
+            want.erase(std::remove_if(want.begin(), want.end(),
+                                      [](qint64 k) { return listed().contains(k); }),
+                       want.end());
+        EXPECT_EQ(tickedInDb(), want);
+        listShowsTheTable();
+    }
 }

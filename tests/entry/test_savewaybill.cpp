@@ -1,5 +1,6 @@
 // Saving a new waybill, loading one back by a double-click, saving it
 // modified, deleting it and starting a new one on the general entry page.
+#include "entry/Faults.h"
 #include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
@@ -257,15 +258,15 @@ TEST(SaveNew, AFailedCheckShowsItsMessageAndWritesNothing)
         EXPECT_TRUE(rows("tb_ddb").isEmpty());
         EXPECT_TRUE(rows("tb_fhrxxb").isEmpty());
         EXPECT_TRUE(rows("tb_shrxxb").isEmpty());
+        // The page keeps what was typed: a failed save takes its defaults back.
+        EXPECT_EQ(r.text("Edit24"), "");
         if (c.focus) {
             EXPECT_EQ(r.msgs.lastText(), c.message);
             EXPECT_EQ(focused(), c.focus);
             // Checked before anything changes.
             EXPECT_TRUE(r.enabled("BitBtn2"));
-            EXPECT_EQ(r.text("Edit24"), "");
         } else {
             EXPECT_TRUE(r.msgs.lastText().contains("1.2.3"));
-            EXPECT_EQ(r.text("Edit24"), " ");
         }
     }
 }
@@ -443,5 +444,77 @@ TEST(Modify, NeedsBothNamesAndALoadedWaybill)
         EXPECT_EQ(r.msgs.texts(), QStringList{c.message});
         EXPECT_EQ(rows("tb_ddb"), before);
         EXPECT_TRUE(rows("tb_shrxxb").isEmpty());
+    }
+}
+
+TEST(SaveCommands, AWriteThatFailsStoresNothingOfTheCommandAndThePressCanBeRepeated)
+{
+    struct Case {
+        const char *name;
+        bool modify;         // 修改保存 of a loaded waybill, else 新增保存
+        bool knownRecipient; // the recipient is in the book (its row is updated)
+        const char *fault;
+    };
+    const Case cases[] = {
+        {"new, sender book insert", false, false, "BEFORE INSERT ON tb_fhrxxb"},
+        {"new, recipient book insert", false, false, "BEFORE INSERT ON tb_shrxxb"},
+        {"new, recipient book update", false, true, "BEFORE UPDATE ON tb_shrxxb"},
+        {"modify, sender book insert", true, false, "BEFORE INSERT ON tb_fhrxxb"},
+        {"modify, recipient book insert", true, false, "BEFORE INSERT ON tb_shrxxb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveRun r;
+        const qint64 old = addWaybill("甲", 1, QDate::currentDate());
+        if (c.knownRecipient) {
+            db::Query q(&app::dbhouse()->adoacccon);
+            q.sql().add("insert into tb_shrxxb(tbyhm, shrdz) values('李大华', '旧街道')");
+            q.execSQL();
+        }
+        r.click("spSkinButton22");
+        if (c.modify)
+            r.doubleClickRow(0);
+        r.fill();
+        r.set("Edit9", ""); // each save fills it in by itself
+        const char *button = c.modify ? "BitBtn2" : "BitBtn3";
+        const QStringList tables{"tb_ddb", "tb_fhrxxb", "tb_shrxxb"};
+        QList<QList<QHash<QString, QString>>> before;
+        for (const QString &t : tables)
+            before << rows(t);
+
+        InjectedFault fault(c.fault);
+        // A full disk: every press shows the error and stores nothing.
+        for (int press = 0; press < 5; ++press) {
+            r.msgs.clear();
+            r.click(button);
+            ASSERT_EQ(r.msgs.calls.size(), 1);
+            EXPECT_EQ(r.msgs.calls[0].kind, ui::MsgKind::Error);
+            EXPECT_TRUE(r.msgs.lastText().contains(InjectedFault::message()));
+            for (int t = 0; t < tables.size(); ++t)
+                EXPECT_EQ(rows(tables[t]), before[t]) << tables[t].toStdString();
+            // The page and the list as before the press.
+            EXPECT_EQ(r.text("Edit7"), "");
+            EXPECT_EQ(r.text("Edit24"), "");
+            EXPECT_EQ(r.text("Edit9"), "");
+            ASSERT_EQ(list().recordCount(), 1);
+            EXPECT_EQ(list().fieldByName("tbyhm").asString(), "甲");
+        }
+        EXPECT_TRUE(integrityOk());
+
+        // Room on the disk again: one press stores the waybill and both books.
+        fault.remove();
+        r.msgs.clear();
+        r.click(button);
+        EXPECT_EQ(r.msgs.texts(), c.modify ? QStringList{"修改成功！"} : QStringList{});
+        const auto waybills = rows("tb_ddb");
+        ASSERT_EQ(waybills.size(), c.modify ? 1 : 2);
+        const auto &saved = waybills.last();
+        EXPECT_EQ(saved.value("iid").toLongLong() == old, c.modify);
+        expectColumns(saved,
+                      {{"tbyhm", "李大华"}, {"mcdp", "王小明"}, {"hbxh", c.modify ? "1" : "2"}});
+        ASSERT_EQ(rows("tb_fhrxxb").size(), 1);
+        ASSERT_EQ(rows("tb_shrxxb").size(), 1);
+        EXPECT_EQ(rows("tb_shrxxb")[0].value("shrdz"), "文三路2号");
+        EXPECT_EQ(list().recordCount(), waybills.size());
     }
 }
