@@ -68,6 +68,8 @@ TFrmWait::TFrmWait(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmWait)
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(19);
     ui->Label1->setFont(f);
+    f.setPixelSize(12);
+    ui->Label2->setFont(f);
     // Centred on the desktop.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(), size());
@@ -84,6 +86,7 @@ void TFrmWait::SetWaitText(const QString &text)
         ui->Label1->setText(text);
     if (text.isEmpty()) {
         ui->ani1->stop();
+        SetWaitProgress(0, 0);
         hide();
         return;
     }
@@ -94,7 +97,23 @@ void TFrmWait::SetWaitText(const QString &text)
     repaint();
 }
 
+void TFrmWait::SetWaitProgress(int done, int total)
+{
+    if (total <= 0) {
+        ui->Label2->clear();
+        ui->Label2->hide();
+        return;
+    }
+    ui->Label2->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
+    ui->Label2->show();
+}
+
 QString TFrmWait::text() const { return ui->Label1->text(); }
+
+QString TFrmWait::progressText() const
+{
+    return ui->Label2->isVisibleTo(this) ? ui->Label2->text() : QString();
+}
 
 bool TFrmWait::animating() const { return ui->ani1->isRunning(); }
 
@@ -109,3 +128,34 @@ void ShowWait(const QString &text)
 }
 
 TFrmWait *FrmWait() { return g_wait; }
+
+WaitProgress::WaitProgress(const QString &text, int total, int showFrom)
+    : m_shown(total > 0 && total >= showFrom), m_total(total)
+{
+    if (!m_shown)
+        return;
+    ShowWait(text);
+    g_wait->SetWaitProgress(0, total);
+    g_wait->repaint();
+    m_clock.start();
+}
+
+WaitProgress::~WaitProgress()
+{
+    if (m_shown)
+        ShowWait(QString());
+}
+
+void WaitProgress::step(int done)
+{
+    if (!m_shown || !g_wait)
+        return;
+    const qint64 now = m_clock.elapsed();
+    if (now - m_lastPaint < PaintIntervalMs && done < m_total)
+        return;
+    m_lastPaint = now;
+    g_wait->SetWaitProgress(done, m_total);
+    // The caller holds the GUI thread: let the window (and the animation)
+    // paint, but take no input meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

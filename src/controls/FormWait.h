@@ -1,6 +1,7 @@
 #pragma once
 // The wait note: one borderless, stay-on-top window with a small searching
 // animation that a long operation shows while it works.
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -37,10 +38,13 @@ public:
     ~TFrmWait() override;
 
     // A text shows the window (label set, animation running); an empty
-    // text hides it.
+    // text hides it and drops the count.
     void SetWaitText(const QString &text);
+    // "done / total" under the text; a total of 0 takes it away.
+    void SetWaitProgress(int done, int total);
 
     QString text() const;
+    QString progressText() const; // empty when no count is shown
     bool animating() const;
 
 private:
@@ -52,3 +56,27 @@ void ShowWait(const QString &text);
 
 // The wait window; nullptr before the first ShowWait.
 TFrmWait *FrmWait();
+
+// The wait window over a long loop: the text with "done / total", hidden
+// again when this goes. step() is cheap enough to call on every row: the
+// window is brought up to date and painted a few times a second only.
+class WaitProgress {
+public:
+    // Nothing is shown for a loop of fewer than showFrom rows.
+    WaitProgress(const QString &text, int total, int showFrom = 0);
+    ~WaitProgress();
+    WaitProgress(const WaitProgress &) = delete;
+    WaitProgress &operator=(const WaitProgress &) = delete;
+
+    void step(int done);
+    bool shown() const { return m_shown; }
+
+    // How often the window is painted while the loop runs.
+    static constexpr int PaintIntervalMs = 100;
+
+private:
+    bool m_shown;
+    int m_total;
+    QElapsedTimer m_clock;
+    qint64 m_lastPaint = 0;
+};

@@ -6,13 +6,16 @@
 #include "app/Global.h"
 #include "app/TFormmain.h"
 #include "app/dbware.h"
+#include "controls/FormWait.h"
 #include "core/AppConfig.h"
 #include "report/Report.h"
+#include "ui/Errors.h"
 #include "ui/MsgBox.h"
 
 #include <QAction>
-#include <QDate>
 #include <QFileInfo>
+
+#include <sqlite3.h>
 
 namespace print {
 
@@ -31,6 +34,9 @@ void withClosingStep(Body body, Closing closing)
     }
     closing();
 }
+
+// Loops over more rows than this show their count in the wait window.
+constexpr int ProgressFrom = 2000;
 
 bool listHasRows()
 {
@@ -55,22 +61,20 @@ private:
 void previewTemplate(const CourierProfile &courier)
 {
     report::Report *r = printPart()->rmkdst;
-    // A missing file loads nothing: the preview shows the report held.
-    r->LoadReportFile(core::programDir() + courier.templatePath());
+    // A missing file loads nothing: the preview shows the report held. A
+    // file the engine refuses stops the print before any preview, so that
+    // nothing can be printed or marked on a blank form.
+    const report::TemplateLoad load =
+        r->ReadReportFile(core::programDir() + courier.templatePath());
+    if (load.refused())
+        throw ui::AppError(QStringLiteral("报表模板无法载入：") + load.message);
     MarkingWhilePreviewed marking(r);
     r->ShowReportPreview();
 }
 
-void markWaybill(qint64 hbxh)
-{
-    db::Query &q = app::dbhouse()->qupdy;
-    app::setSql(q,
-                {QStringLiteral("update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ")});
-    q.paramByName(QStringLiteral("kdmc")).setAsString(app::state().PrintCourierName);
-    q.paramByName(QStringLiteral("sfdy")).setAsInteger(1);
-    q.paramByName(QStringLiteral("hbxh")).setAsInteger(hbxh);
-    q.execSQL();
-}
+// Some errors (a full disk, a lost lock) make the database undo the whole
+// transaction at once; the statements after them would each commit alone.
+bool transactionAlive(db::Connection &c) { return !sqlite3_get_autocommit(c.handle()); }
 
 } // namespace
 
@@ -88,9 +92,13 @@ void PrintSingleWaybill(const CourierProfile &courier)
             if (!ui::askYesNo(question, app::Formmain()))
                 return;
             app::state().PrintCourierName = courier.singleCourierName();
-            emptyStaging();
-            stageWaybill(list, list.currentRow(), courier.singleSet, QDate::currentDate(),
-                         QString());
+            {
+                // The previous job's row stays unless this one is staged.
+                db::Connection::Transaction t(d->adoacccon);
+                emptyStaging();
+                Stager(list, courier.singleSet, PrintJob::Single).stage(list.currentRow());
+                t.commit();
+            }
             d->qcx.close();
             d->qkdst.close(); // the report opens it afresh on the row just staged
             previewTemplate(courier);
@@ -103,35 +111,48 @@ void PrintSingleWaybill(const CourierProfile &courier)
         });
 }
 
-void PrintSelectedWaybills(const CourierProfile &courier)
+bool StageSelectedWaybills(const CourierProfile &courier)
 {
     app::Tdbhouse *d = app::dbhouse();
     db::Query &list = d->qalldd;
+    if (!listHasRows())
+        return false;
+    app::state().PrintCourierName = courier.batchCourierName();
+    {
+        const int rows = list.recordCount();
+        WaitProgress wait(QStringLiteral("请稍候"), rows, ProgressFrom);
+        // The job is staged whole or not at all: a failure leaves the
+        // previous job's rows.
+        db::Connection::Transaction t(d->adoacccon);
+        emptyStaging();
+        Stager stager(list, FieldSet::PostcodeFieldSet, PrintJob::Batch);
+        const int tick = columnOf(list, "sfxz");
+        // Positions run in the order the list shows, a grid's sort
+        // included, so the staged keys follow it.
+        for (int pos = 0; pos < rows; ++pos) {
+            if (list.value(pos, tick).toBool())
+                stager.stage(pos);
+            wait.step(pos + 1);
+        }
+        t.commit();
+    }
+    list.last(); // where the walk leaves the list
+    d->qcx.close();
+    db::Query &staged = d->qkdst;
+    staged.close();
+    staged.sql().clear();
+    staged.sql().add(QLatin1String(StagedRowsInOrderSql));
+    staged.open();
+    return true;
+}
+
+void PrintSelectedWaybills(const CourierProfile &courier)
+{
+    db::Query &list = app::dbhouse()->qalldd;
     withClosingStep(
         [&] {
-            if (!listHasRows())
-                return;
-            app::state().PrintCourierName = courier.batchCourierName();
-            emptyStaging();
-            const int tick = columnOf(list, "sfxz");
-            const int entered = columnOf(list, "sjcjrq");
-            const int order = columnOf(list, "ddh");
-            // Positions run in the order the list shows, a grid's sort
-            // included, so the staged keys follow it.
-            for (int pos = 0; pos < list.recordCount(); ++pos) {
-                if (!list.value(pos, tick).toBool())
-                    continue;
-                stageWaybill(list, pos, FieldSet::PostcodeFieldSet, list.value(pos, entered),
-                             list.asString(pos, order));
-            }
-            list.last(); // where the walk leaves the list
-            d->qcx.close();
-            db::Query &staged = d->qkdst;
-            staged.close();
-            staged.sql().clear();
-            staged.sql().add(QLatin1String(StagedRowsInOrderSql));
-            staged.open();
-            previewTemplate(courier);
+            if (StageSelectedWaybills(courier))
+                previewTemplate(courier);
         },
         [&] {
             app::ReopenWaybillList();
@@ -156,19 +177,36 @@ void MarkWaybillsPrinted()
 {
     app::Tdbhouse *d = app::dbhouse();
     db::Query &staged = d->qkdst;
-    // A row that fails stays unmarked; the others are still stamped.
-    try {
+    {
+        WaitProgress wait(QStringLiteral("请稍候"), staged.recordCount(), ProgressFrom);
+        // Every staged waybill is marked, or none: a failure of the whole
+        // (the commit, a transaction the database gave up) marks nothing,
+        // and its error stops the print.
+        db::Connection::Transaction t(d->adoacccon);
         if (!staged.isEmpty()) {
+            db::Query &q = d->qupdy;
+            app::setSql(
+                q, {QStringLiteral("update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ")});
+            q.paramByName(QStringLiteral("kdmc")).setAsString(app::state().PrintCourierName);
+            q.paramByName(QStringLiteral("sfdy")).setAsInteger(1);
+            db::Param serial = q.paramByName(QStringLiteral("hbxh"));
+            int done = 0;
             staged.first();
             while (!staged.eof()) {
+                // A row that fails by itself stays unmarked; the others are
+                // still stamped.
                 try {
-                    markWaybill(staged.fieldByName(QStringLiteral("hbxh")).asInteger());
-                } catch (...) {
+                    serial.setAsInteger(staged.fieldByName(QStringLiteral("hbxh")).asInteger());
+                    q.execSQL();
+                } catch (const std::exception &) {
+                    if (!transactionAlive(d->adoacccon))
+                        throw;
                 }
                 staged.next();
+                wait.step(++done);
             }
         }
-    } catch (...) {
+        t.commit();
     }
     // Both grids show the purple rows while the preview is still open.
     app::ReopenWaybillList();

@@ -16,12 +16,18 @@ void PrintSingleWaybill(const CourierProfile &courier);
 // shows the courier's template in the preview. The list is reopened on
 // its first row afterwards, however the command ends.
 void PrintSelectedWaybills(const CourierProfile &courier);
+// Its steps before the preview: the courier name set, the ticked waybills
+// staged in one transaction, the staged rows opened in order. False when
+// the list is closed or has no rows (nothing done).
+bool StageSelectedWaybills(const CourierProfile &courier);
 
 // Opens the courier's template in the designer, or says it is missing.
 void EditPrintTemplate(const CourierProfile &courier);
 
 // The preview's print hook: stamps every staged waybill with the current
-// courier name and the printed mark, then reopens the list.
+// courier name and the printed mark in one transaction, then reopens the
+// list. A failure of the whole marks nothing and is thrown, which stops
+// the print.
 void MarkWaybillsPrinted();
 
 // Runs the single print of the default courier when the setting names

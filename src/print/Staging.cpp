@@ -128,38 +128,58 @@ void emptyStaging()
     q.execSQL();
 }
 
-void stageWaybill(const db::Query &list, int pos, FieldSet set, const QVariant &fhrq,
-                  const QString &ddh)
+Stager::Stager(const db::Query &list, FieldSet set, PrintJob job)
+    : m_list(list),
+      m_job(job),
+      m_count(columnCount(set)),
+      m_sender(columnOf(list, "mcdp")),
+      m_entered(columnOf(list, "sjcjrq")),
+      m_order(job == PrintJob::Batch ? columnOf(list, "ddh") : -1),
+      m_today(QDate::currentDate(), QTime(0, 0))
 {
     app::Tdbhouse *d = app::dbhouse();
-    auto column = [&list](const char *name) { return columnOf(list, name); };
-
-    // The sender's book row: the first the look-up returns; an empty result
-    // reads as empty texts.
-    db::Query &qcx = d->qcx;
-    app::setSql(qcx, {QStringLiteral("select * from tb_fhrxxb where tbyhm= :tbyhm  ")});
-    qcx.paramByName(QStringLiteral("tbyhm")).setAsString(list.asString(pos, column("mcdp")));
-    qcx.open();
-
+    for (int i = 0; i < m_count; ++i) {
+        const StagedColumn &c = kColumns[i];
+        const bool fromWaybill = c.source == Source::WaybillText
+            || c.source == Source::WaybillDate || c.source == Source::WaybillInteger;
+        m_from.push_back(fromWaybill ? columnOf(list, c.from) : -1);
+    }
+    app::setSql(d->qcx, {QStringLiteral("select * from tb_fhrxxb where tbyhm= :tbyhm  ")});
     db::Query &qins = d->qins;
     qins.close();
     qins.sql().clear();
     for (const QString &line : insertLines(set))
         qins.sql().add(line);
-    for (int i = 0; i < columnCount(set); ++i) {
+    for (int i = 0; i < m_count; ++i)
+        m_params.push_back(qins.paramByName(QLatin1String(kColumns[i].column)));
+}
+
+void Stager::stage(int pos)
+{
+    app::Tdbhouse *d = app::dbhouse();
+
+    // The sender's book row: the first the look-up returns; an empty result
+    // reads as empty texts.
+    db::Query &qcx = d->qcx;
+    qcx.close();
+    qcx.paramByName(QStringLiteral("tbyhm")).setAsString(m_list.asString(pos, m_sender));
+    qcx.open();
+
+    // The entry date is read once: a batch stages it twice.
+    const QVariant entered = m_list.value(pos, m_entered);
+    const QDateTime enteredDate = entered.isNull() ? zeroDate() : entered.toDateTime();
+    for (int i = 0; i < m_count; ++i) {
         const StagedColumn &c = kColumns[i];
-        db::Param p = qins.paramByName(QLatin1String(c.column));
+        db::Param &p = m_params[size_t(i)];
         switch (c.source) {
         case Source::WaybillText:
-            p.setAsString(list.asString(pos, column(c.from)));
+            p.setAsString(m_list.asString(pos, m_from[size_t(i)]));
             break;
-        case Source::WaybillDate: {
-            const QVariant v = list.value(pos, column(c.from));
-            p.setAsDateTime(v.isNull() ? zeroDate() : v.toDateTime());
+        case Source::WaybillDate:
+            p.setAsDateTime(enteredDate);
             break;
-        }
         case Source::WaybillInteger: {
-            const QVariant v = list.value(pos, column(c.from));
+            const QVariant v = m_list.value(pos, m_from[size_t(i)]);
             p.setAsInteger(v.isNull() ? 0 : v.toLongLong());
             break;
         }
@@ -167,14 +187,14 @@ void stageWaybill(const db::Query &list, int pos, FieldSet set, const QVariant &
             p.setAsString(qcx.fieldByName(QLatin1String(c.from)).asString());
             break;
         case Source::Fhrq:
-            p.setValue(fhrq.isNull() ? QVariant(zeroDate()) : fhrq);
+            p.setAsDateTime(m_job == PrintJob::Batch ? enteredDate : m_today);
             break;
         case Source::Ddh:
-            p.setAsString(ddh);
+            p.setAsString(m_job == PrintJob::Batch ? m_list.asString(pos, m_order) : QString());
             break;
         }
     }
-    qins.execSQL();
+    d->qins.execSQL();
 }
 
 } // namespace print

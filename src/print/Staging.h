@@ -3,13 +3,14 @@
 // print commands hand waybills to the courier templates.
 #include "print/CourierTable.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-namespace db {
-class Query;
-}
+#include <vector>
+
+#include "db/Query.h"
 
 namespace print {
 
@@ -28,10 +29,34 @@ int columnOf(const db::Query &q, const char *name);
 // Empties tb_fhzb (qdel).
 void emptyStaging();
 
-// Stages the waybill at position pos of list: looks its sender up (qcx)
-// and inserts one row of the set (qins). fhrq and ddh are the two values
-// in which single and batch prints differ.
-void stageWaybill(const db::Query &list, int pos, FieldSet set, const QVariant &fhrq,
-                  const QString &ddh);
+// The two kinds of print job, which stage fhrq and ddh differently.
+enum class PrintJob {
+    Single, // fhrq today's date, ddh the empty text
+    Batch,  // fhrq the waybill's entry date, ddh its order number
+};
+
+// Stages waybills of list into tb_fhzb with the columns of a set: per
+// waybill the sender look-up (qcx) and one insert (qins). Both statements
+// are given their lines once; each waybill only sets their parameters.
+// Run it inside a transaction with the emptying, so that a job is staged
+// whole or not at all.
+class Stager {
+public:
+    Stager(const db::Query &list, FieldSet set, PrintJob job);
+
+    // Stages the waybill at position pos of the list.
+    void stage(int pos);
+
+private:
+    const db::Query &m_list;
+    PrintJob m_job;
+    int m_count;             // staged columns of the set
+    int m_sender;            // list column of the sender's name
+    int m_entered;           // list column of the entry date
+    int m_order;             // list column of the order number
+    QDateTime m_today;
+    std::vector<int> m_from; // list column of each staged waybill column
+    std::vector<db::Param> m_params;
+};
 
 } // namespace print

@@ -42,6 +42,10 @@ QVector<Row> readRows(const QString &sql)
     return rows;
 }
 
+} // namespace
+
+db::Query &list() { return app::dbhouse()->qalldd; }
+
 void exec(const QString &sql)
 {
     db::Query q(&app::dbhouse()->adoacccon);
@@ -49,9 +53,10 @@ void exec(const QString &sql)
     q.execSQL();
 }
 
-} // namespace
-
-db::Query &list() { return app::dbhouse()->qalldd; }
+qint64 count(const QString &sql)
+{
+    return readRows(sql).first().first().toLongLong();
+}
 
 PrintFixture::PrintFixture() = default;
 
@@ -85,6 +90,30 @@ qint64 PrintFixture::addWaybill(const Waybill &w)
     }
     waybills << w;
     return readRows(QStringLiteral("select max(iid) as m from tb_ddb")).first()["m"].toLongLong();
+}
+
+void PrintFixture::addTickedWaybills(int count)
+{
+    db::Query q(&app::dbhouse()->adoacccon);
+    q.sql().add(
+        "insert into tb_ddb(hbxh,tbyhm,sfrxm,sfrdwmc,sfrdz,sfsf,sfsq,sfdq,sjh,dhhm,yzbm,mcdp,kddh,"
+        "ddh,fhnr,gmsl,weight,strkdfy,kdmc,sfdy,sfxz,sjcjrq,xjjs,xyjs)"
+        " with recursive n(i) as (select 1 union all select i+1 from n where i < :count)"
+        " select i, '收件人'||i, '收件人'||i, '某某公司'||(i%97), '广东省深圳市南山区科技园'||i||'号',"
+        " '广东省', '深圳市', '南山区', '138'||substr('0000000'||i,-8), '0755-'||i, '518000',"
+        " '寄件人'||(i%50), 'KD'||i, 'DD'||i, '衣服', 1, '1.5', '12', '', 0, 1, :entered, '', ''"
+        " from n");
+    q.paramByName("count") = count;
+    q.paramByName("entered") = QDateTime(QDate::currentDate(), QTime(0, 0));
+    q.execSQL();
+    q.close();
+    q.sql().clear();
+    q.sql().add(
+        "insert into tb_fhrxxb(tbyhm,jjr,jjrdz,sjhm,dh,dwmc,jbr,csmc,bzsm,yzbm)"
+        " with recursive n(i) as (select 0 union all select i+1 from n where i < 49)"
+        " select '寄件人'||i, '寄件人'||i, '上海市浦东新区'||i||'号', '139'||i, '021-'||i, '本店',"
+        " '张三', '上海市', '', '200000' from n");
+    q.execSQL();
 }
 
 void PrintFixture::listAll()

@@ -56,6 +56,10 @@ public:
 
     // Inserts the waybill (and its sender unless unknown); returns its iid.
     qint64 addWaybill(const Waybill &w);
+    // Inserts count ticked waybills with Chinese texts (serials from 1,
+    // entered today) and their 50 senders, a statement each: for jobs too
+    // big to add one by one.
+    void addTickedWaybills(int count);
     // Lists every waybill the way the list command does, ordered by iid.
     void listAll();
     // Lists no waybill at all.
@@ -85,6 +89,11 @@ public:
 
 // The waybill list of both grids.
 db::Query &list();
+
+// Runs a statement on the program's connection.
+void exec(const QString &sql);
+// The number a one-value statement returns.
+qint64 count(const QString &sql);
 
 // Answers the print dialog while it lives.
 struct PrintDialogAnswer {

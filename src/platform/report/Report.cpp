@@ -15,31 +15,55 @@ namespace report {
 
 Report::Report(QObject *parent) : QObject(parent) { initFonts(); }
 
-bool Report::LoadReportFile(const QString &path)
+TemplateLoad Report::ReadReportFile(const QString &path)
 {
-    QString file = path;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".rmf");
-    const QFileInfo info(file);
+    TemplateLoad load;
+    load.file = path;
+    if (QFileInfo(load.file).suffix().isEmpty())
+        load.file += QStringLiteral(".rmf");
+    const QFileInfo info(load.file);
     if (!info.exists() || info.isDir())
-        return false;
+        return load;
     QByteArray bytes;
     QString error;
-    if (!readFileCapped(file, limits::maxFileBytes, &bytes, &error))
-        throw ui::AppError(QStringLiteral("无法打开文件“%1”：%2").arg(file, error));
+    if (!readFileCapped(load.file, limits::maxFileBytes, &bytes, &error)) {
+        load.status = TemplateLoad::Unreadable;
+        load.message = QStringLiteral("无法打开文件“%1”：%2").arg(load.file, error);
+        return load;
+    }
     ReportTemplate t;
     const ReadResult result = readTemplate(bytes, &t);
-    m_fileName = file;
     if (result.ok()) {
         m_template = t;
-        return true;
+        m_fileName = load.file;
+        load.status = TemplateLoad::Loaded;
+        return load;
     }
-    m_template = ReportTemplate();
     const QString name = info.fileName();
-    const QString text = result.status == ReadStatus::NewerVersion
+    load.status = TemplateLoad::Refused;
+    load.message = result.status == ReadStatus::NewerVersion
         ? QStringLiteral("“%1”是更新版本的报表模板，本程序不能读取。").arg(name)
         : QStringLiteral("“%1”不是有效的报表模板文件（%2）。").arg(name, result.error);
-    ui::messageBox(text, QString::fromLatin1(ui::appTitle()), QMessageBox::Warning,
+    return load;
+}
+
+bool Report::LoadReportFile(const QString &path)
+{
+    const TemplateLoad load = ReadReportFile(path);
+    switch (load.status) {
+    case TemplateLoad::Loaded:
+        return true;
+    case TemplateLoad::Missing:
+        return false;
+    case TemplateLoad::Unreadable:
+        throw ui::AppError(load.message);
+    case TemplateLoad::Refused:
+        break;
+    }
+    // The designer starts a new template under that name.
+    m_template = ReportTemplate();
+    m_fileName = load.file;
+    ui::messageBox(load.message, QString::fromLatin1(ui::appTitle()), QMessageBox::Warning,
                    QMessageBox::Ok, ownerWidget());
     return true;
 }

@@ -14,6 +14,20 @@ namespace report {
 
 class ReportDataSet;
 
+// What reading a template file came to.
+struct TemplateLoad {
+    enum Status {
+        Loaded,     // the report now holds it
+        Missing,    // no such file
+        Unreadable, // the file cannot be opened
+        Refused,    // not a template of ours: empty, garbage, too large, newer, invalid
+    };
+    Status status = Missing;
+    QString file;    // the path read, ".rmf" added to a name without extension
+    QString message; // why it was not loaded, as a sentence for the user
+    bool refused() const { return status == Unreadable || status == Refused; }
+};
+
 class Report : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +39,9 @@ public:
     // shows a message and leaves an empty report bound to that file name.
     // A file that cannot be read throws ui::AppError.
     bool LoadReportFile(const QString &path);
+    // Reads a template file and takes it only when it is a template of
+    // ours; otherwise the report stays as it was. Shows nothing.
+    TemplateLoad ReadReportFile(const QString &path);
     // Prepares one page per row of the data set (opened when closed) and
     // shows the modal preview.
     void ShowReportPreview(QWidget *parent = nullptr);

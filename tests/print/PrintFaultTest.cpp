@@ -1,0 +1,385 @@
+// Print jobs that fail half-way: a staging that fails keeps the previous
+// job, a marking is all or nothing (also when the process is killed), and
+// a template the engine refuses stops the print before any preview.
+#include "PrintFixture.h"
+
+#include "app/dbware.h"
+#include "controls/FormWait.h"
+#include "core/AppConfig.h"
+#include "print/PrintCommands.h"
+#include "print/Staging.h"
+#include "report/Report.h"
+#include "report/ReportPreview.h"
+#include "report/ReportTemplate.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace printtest;
+using print::courierTable;
+
+namespace {
+
+const print::CourierProfile &zt() { return courierTable()[13]; } // 中通快递
+
+QVector<int> stagedSerials(PrintFixture &f)
+{
+    QVector<int> s;
+    for (const Row &r : f.stagedRows())
+        s << r["hbxh"].toInt();
+    return s;
+}
+
+QVector<int> markedSerials(PrintFixture &f)
+{
+    QVector<int> m;
+    const QMap<int, Marks> marks = f.marks();
+    for (auto it = marks.begin(); it != marks.end(); ++it)
+        if (it.value().sfdy)
+            m << it.key();
+    return m;
+}
+
+QStringList errors(const testsupport::MsgRecorder &msgs)
+{
+    QStringList e;
+    for (const ui::MsgCall &c : msgs.calls)
+        if (c.kind == ui::MsgKind::Error)
+            e << c.text;
+    return e;
+}
+
+// Ten waybills, 2, 5 and 9 ticked, listed; waybill 1 staged by an earlier
+// single print of 顺丰 whose preview closed without printing.
+void tenWaybillsAndAnEarlierJob(PrintFixture &f)
+{
+    const QDateTime when(QDate::currentDate(), QTime(8, 0));
+    for (int n = 1; n <= 10; ++n)
+        f.addWaybill({n, when, n == 2 || n == 5 || n == 9});
+    f.listAll();
+    f.onPreview([](report::ReportPreview *) {});
+    list().setCurrentRow(f.listPos(1));
+    print::PrintSingleWaybill(courierTable()[1]);
+    ASSERT_EQ(stagedSerials(f), QVector<int>{1});
+    f.msgs.clear();
+    f.answers.seen.clear();
+}
+
+} // namespace
+
+TEST(PrintFaults, AFailedStagingKeepsThePreviousJobAndShowsNoPreview)
+{
+    struct Case {
+        const char *name;
+        bool batch;
+        int failingSerial; // the insert of this waybill fails
+    } cases[] = {
+        {"single print", false, 5},
+        {"batch print, second insert", true, 5},
+        {"batch print, last insert", true, 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintFixture f;
+        tenWaybillsAndAnEarlierJob(f);
+        exec(QStringLiteral("create trigger full_disk before insert on tb_fhzb when new.hbxh = %1 "
+                            "begin select raise(fail, 'disk full'); end")
+                 .arg(c.failingSerial));
+        bool previewed = false;
+        f.onPreview([&](report::ReportPreview *) { previewed = true; });
+        list().setCurrentRow(f.listPos(c.failingSerial));
+        f.choose(c.batch ? zt().batchItem.name : zt().singleItem.name);
+        EXPECT_FALSE(previewed);
+        EXPECT_EQ(stagedSerials(f), QVector<int>{1});
+        EXPECT_TRUE(markedSerials(f).isEmpty());
+        ASSERT_EQ(errors(f.msgs).size(), 1) << f.msgs.texts().join('|').toStdString();
+        EXPECT_TRUE(errors(f.msgs)[0].contains("disk full")) << errors(f.msgs)[0].toStdString();
+        EXPECT_TRUE(list().isOpen());
+    }
+}
+
+TEST(PrintFaults, MarkingIsAllOrNothingAndAFailedWholePrintsNothing)
+{
+    struct Case {
+        const char *name;
+        QStringList setup;     // statements run before the print
+        QVector<int> marked;   // serials marked afterwards
+        bool printed;          // the PDF was written
+        const char *error;     // part of the error shown, "" for none
+    } cases[] = {
+        {"one row fails by itself",
+         {"create trigger refuse before update on tb_ddb when new.hbxh = 5 "
+          "begin select raise(abort, 'row refused'); end"},
+         {2, 9}, true, ""},
+        {"the database gives the transaction up",
+         {"create trigger give_up before update on tb_ddb when new.hbxh = 5 "
+          "begin select raise(rollback, 'disk I/O error'); end"},
+         {}, false, "disk I/O error"},
+        {"the commit fails",
+         {"create table fk_parent(id integer primary key)",
+          "create table fk_child(pid integer references fk_parent(id) deferrable initially "
+          "deferred)",
+          "create trigger dangling after update on tb_ddb when new.hbxh = 5 "
+          "begin insert into fk_child values(99); end",
+          "PRAGMA foreign_keys = ON"},
+         {}, false, "FOREIGN KEY"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintFixture f;
+        tenWaybillsAndAnEarlierJob(f);
+        for (const QString &sql : c.setup)
+            exec(sql);
+        const QString pdf = f.pdfPath("marking");
+        bool previewed = false;
+        f.onPreview([&](report::ReportPreview *p) {
+            previewed = true;
+            PrintDialogAnswer print(printToPdf(pdf));
+            p->findChild<QToolButton *>("btnPrint")->click();
+            EXPECT_EQ(markedSerials(f), c.marked);
+            EXPECT_EQ(QFile::exists(pdf), c.printed);
+            const QStringList shown = errors(f.msgs);
+            if (*c.error) {
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_TRUE(shown[0].contains(c.error)) << shown[0].toStdString();
+            } else {
+                EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+            }
+        });
+        f.choose(zt().batchItem.name);
+        EXPECT_TRUE(previewed);
+        EXPECT_EQ(markedSerials(f), c.marked);
+        // Nothing of a failed marking is left open.
+        EXPECT_FALSE(app::dbhouse()->adoacccon.inTransaction());
+    }
+}
+
+TEST(PrintFaults, RefusedTemplateStopsThePrintBeforeAnyPreview)
+{
+    const QByteArray newer = R"({"format":"tesmark-report-template","version":99})";
+    const QByteArray noPage = R"({"format":"tesmark-report-template","version":1})";
+    QByteArray tooLarge = newer;
+    tooLarge.append(QByteArray(report::limits::maxFileBytes, ' '));
+    struct Case {
+        const char *name;
+        QByteArray content;
+        bool socket;      // a file that cannot be opened at all
+        const char *why;  // part of the message
+    } cases[] = {
+        {"empty", "", false, "不是有效的报表模板文件"},
+        {"garbage", "RMF binary\x01\x02", false, "不是有效的报表模板文件"},
+        {"too large", tooLarge, false, "文件太大"},
+        {"newer version", newer, false, "更新版本"},
+        {"no page", noPage, false, "缺少页面设置"},
+        {"cannot be opened", {}, true, "无法打开文件"},
+    };
+    PrintFixture f;
+    tenWaybillsAndAnEarlierJob(f); // 顺丰's template is the report held
+    const QString held = f.rmkdst()->fileName();
+    const QString file = f.run.folder().path(zt().templatePath());
+    for (const Case &c : cases) {
+        for (bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (batch ? ", batch print" : ", single print"));
+            QLocalServer socket;
+            ASSERT_TRUE(QFile::remove(file) || !QFile::exists(file));
+            if (c.socket) {
+                ASSERT_TRUE(socket.listen(file)) << socket.errorString().toStdString();
+            } else {
+                QFile out(file);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                ASSERT_EQ(out.write(c.content), c.content.size());
+                out.close();
+            }
+            f.msgs.clear();
+            f.answers.seen.clear();
+            list().setCurrentRow(f.listPos(2));
+            f.choose(batch ? zt().batchItem.name : zt().singleItem.name);
+            EXPECT_FALSE(f.answers.seen.contains("ReportPreview"));
+            EXPECT_TRUE(markedSerials(f).isEmpty());
+            const QStringList shown = errors(f.msgs);
+            ASSERT_EQ(shown.size(), 1) << f.msgs.texts().join('|').toStdString();
+            EXPECT_TRUE(shown[0].startsWith("报表模板无法载入")) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains("zt09.rmf")) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains(c.why)) << shown[0].toStdString();
+            // Only the error box: the engine's own warning is not shown too.
+            EXPECT_EQ(f.msgs.calls.size(), batch ? 1 : 2);
+            EXPECT_EQ(f.rmkdst()->fileName(), held);
+            EXPECT_TRUE(list().isOpen());
+        }
+    }
+}
+
+// ---- big batches --------------------------------------------------------------
+
+TEST(BigBatch, OneCommitForStagingAndOneForMarking)
+{
+    PrintFixture f;
+    f.addTickedWaybills(1000);
+    f.listAll();
+    int commits = 0;
+    sqlite3 *db = app::dbhouse()->adoacccon.handle();
+    sqlite3_commit_hook(
+        db,
+        [](void *n) {
+            ++*static_cast<int *>(n);
+            return 0; // let it commit
+        },
+        &commits);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(print::StageSelectedWaybills(zt()));
+    EXPECT_EQ(commits, 1);
+    print::MarkWaybillsPrinted();
+    const double seconds = clock.elapsed() / 1000.0;
+    sqlite3_commit_hook(db, nullptr, nullptr);
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(count("select count(*) from tb_fhzb"), 1000);
+    EXPECT_EQ(count("select count(*) from tb_ddb where sfdy=1 and kdmc='中通速递'"), 1000);
+    // A loose guard: one commit per row took seconds.
+    EXPECT_LT(seconds, 5.0);
+}
+
+TEST(BigBatch, WaitWindowCountsStagingAndMarking)
+{
+    PrintFixture f;
+    f.addTickedWaybills(3000);
+    f.listAll();
+    // Timers run while the wait window is painted: they see what it shows.
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (FrmWait() && FrmWait()->isVisible())
+            seen << FrmWait()->text() + "|" + FrmWait()->progressText();
+    });
+    watch.start(0);
+    ASSERT_TRUE(print::StageSelectedWaybills(zt()));
+    const QStringList staging = seen;
+    seen.clear();
+    print::MarkWaybillsPrinted();
+    const QStringList marking = seen;
+    watch.stop();
+    const QRegularExpression counted("^请稍候\\|\\d+ / 3000$");
+    for (const QStringList &shown : {staging, marking}) {
+        ASSERT_FALSE(shown.isEmpty());
+        for (const QString &s : shown)
+            EXPECT_TRUE(counted.match(s).hasMatch()) << s.toStdString();
+        // Painted now and then, not on every row.
+        EXPECT_LT(shown.size(), 1000);
+    }
+    EXPECT_FALSE(FrmWait()->isVisible());
+    EXPECT_TRUE(FrmWait()->progressText().isEmpty());
+
+    // A small batch shows no wait window.
+    f.resetMarks();
+    seen.clear();
+    watch.start(0);
+    app::setSql(list(), {"select * from tb_ddb where hbxh<= :n ", " order by iid "});
+    list().paramByName("n") = 10;
+    list().open();
+    ASSERT_TRUE(print::StageSelectedWaybills(zt()));
+    print::MarkWaybillsPrinted();
+    QCoreApplication::processEvents();
+    watch.stop();
+    EXPECT_TRUE(seen.isEmpty()) << seen.join(',').toStdString();
+    EXPECT_EQ(count("select count(*) from tb_ddb where sfdy=1"), 10);
+}
+
+// ---- a kill during marking ----------------------------------------------------
+
+namespace {
+
+const char *const kChildDb = "TESMARK_MARKING_CHILD_DB";
+const char *const kMarker = "MARKING UNDER WAY";
+constexpr int kKillAfter = 5000;
+
+int g_updates = 0;
+
+void pauseDuringMarking(void *, int, const char *, const char *table, sqlite3_int64)
+{
+    if (qstrcmp(table, "tb_ddb") != 0 || ++g_updates != kKillAfter)
+        return;
+    std::fputs(kMarker, stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
+} // namespace
+
+// Not a test by itself: the child process of the test below, which kills
+// it while it marks.
+TEST(PrintFaults, DISABLED_ChildMarksUntilKilled)
+{
+    const QString path = qEnvironmentVariable(kChildDb);
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by PrintFaults.AKillDuringMarkingLeavesNoneMarked";
+    app::Tdbhouse d;
+    app::setDbhouse(&d);
+    d.adoacccon.setDatabase(path, core::defaultDatabaseKey());
+    d.adoacccon.open();
+    // A small page cache: changed pages reach the file before the commit.
+    d.adoacccon.execScript(QStringLiteral("PRAGMA cache_size = 10"));
+    sqlite3_update_hook(d.adoacccon.handle(), pauseDuringMarking, nullptr);
+    app::setSql(d.qkdst, {QLatin1String(print::StagedRowsInOrderSql)});
+    d.qkdst.open();
+    app::state().PrintCourierName = QStringLiteral("中通速递");
+    print::MarkWaybillsPrinted();
+    FAIL() << "the marking ended before the kill";
+}
+
+TEST(PrintFaults, AKillDuringMarkingLeavesNoneMarked)
+{
+    constexpr int waybills = 20000;
+    PrintFixture f;
+    f.addTickedWaybills(waybills);
+    f.listAll();
+    ASSERT_TRUE(print::StageSelectedWaybills(zt()));
+    const QString dbPath = f.run.folder().databasePath();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kChildDb), dbPath);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=PrintFaults.DISABLED_ChildMarksUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(kMarker) && clock.elapsed() < 120000
+           && child.state() == QProcess::Running) {
+        child.waitForReadyRead(500);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains(kMarker)) << out.toStdString()
+                                       << child.readAllStandardError().toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    // The kill left a half-done transaction behind.
+    EXPECT_TRUE(QFile::exists(dbPath + "-journal"));
+
+    EXPECT_EQ(count("select count(*) from tb_ddb where sfdy=1"), 0);
+    EXPECT_EQ(count("select count(*) from tb_fhzb"), waybills);
+    QString why;
+    EXPECT_TRUE(db::Connection::checkFile(dbPath, core::databaseKey(), &why))
+        << why.toStdString();
+    EXPECT_FALSE(QFile::exists(dbPath + "-journal"));
+}
