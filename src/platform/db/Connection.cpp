@@ -140,8 +140,6 @@ sqlite3 *Connection::handle()
     return m_db;
 }
 
-void Connection::fail(const QString &what) { Statement::fail(m_db, what); }
-
 void Connection::execScript(const QString &sql) { Statement::exec(handle(), sql.toUtf8()); }
 
 Connection::Stamp Connection::stamp()

@@ -23,7 +23,6 @@ public:
 
     // What open() connects to. The key never leaves this object.
     void setDatabase(const QString &path, const QByteArray &key);
-    QString path() const { return m_path; }
 
     // What a file must hold to be taken: these tables. Missing indexes of
     // the script (CREATE INDEX IF NOT EXISTS ...) are made at open, so a
@@ -99,7 +98,6 @@ private:
     void detach(Query *q);
     void noteEdited(Query *q);
     void checkRequirements();
-    [[noreturn]] void fail(const QString &what);
 
     QString m_path;
     QByteArray m_key;

@@ -258,7 +258,6 @@ void Query::open()
         m_order[r] = int(r);
     m_open = true;
     m_pos = 0;
-    m_bof = true;
     m_eof = m_order.empty();
     emit opened();
     emit currentChanged(currentRow());
@@ -350,7 +349,7 @@ void Query::close()
     m_order.clear();
     m_order.shrink_to_fit();
     m_pos = 0;
-    m_eof = m_bof = true;
+    m_eof = true;
     m_sortKeys.clear();
     if (m_keyed)
         m_keyed->forget();
@@ -438,7 +437,6 @@ void Query::moveTo(int pos)
 
 void Query::first()
 {
-    m_bof = true;
     m_eof = isEmpty();
     if (!isEmpty())
         moveTo(0);
@@ -447,14 +445,12 @@ void Query::first()
 void Query::last()
 {
     m_eof = true;
-    m_bof = isEmpty();
     if (!isEmpty())
         moveTo(recordCount() - 1);
 }
 
 void Query::next()
 {
-    m_bof = false;
     if (isEmpty() || m_pos >= recordCount() - 1) {
         m_eof = true;
         return;
@@ -463,23 +459,12 @@ void Query::next()
     moveTo(m_pos + 1);
 }
 
-void Query::prior()
-{
-    m_eof = false;
-    if (isEmpty() || m_pos <= 0) {
-        m_bof = true;
-        return;
-    }
-    m_bof = false;
-    moveTo(m_pos - 1);
-}
-
 void Query::setCurrentRow(int pos)
 {
     if (isEmpty())
         return;
     pos = std::clamp(pos, 0, recordCount() - 1);
-    m_bof = m_eof = false;
+    m_eof = false;
     moveTo(pos);
 }
 
@@ -587,7 +572,7 @@ void Query::deleteRow(int pos)
     emit rowRemoved(pos);
     if (isEmpty()) {
         m_pos = 0;
-        m_eof = m_bof = true;
+        m_eof = true;
         emit currentChanged(-1);
     } else {
         m_pos = std::min(m_pos, recordCount() - 1);
@@ -638,7 +623,7 @@ int Query::appendRow(const QVariantHash &values)
         }
     }
     emit rowInserted(pos);
-    m_bof = m_eof = false;
+    m_eof = false;
     moveTo(pos);
     return pos;
 }
@@ -702,7 +687,7 @@ void Query::dropPendingRow()
     emit rowRemoved(pos);
     if (isEmpty()) {
         m_pos = 0;
-        m_eof = m_bof = true;
+        m_eof = true;
         emit currentChanged(-1);
     } else if (m_pos > recordCount() - 1) {
         m_pos = recordCount() - 1;

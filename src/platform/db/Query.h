@@ -50,13 +50,10 @@ class Param {
 public:
     Param(Query *q, QString name) : m_q(q), m_name(std::move(name)) {}
     Param &operator=(const QVariant &v);
-    void setValue(const QVariant &v) { *this = v; }
     void setAsString(const QString &v) { *this = QVariant(v); }
     void setAsInteger(qint64 v) { *this = QVariant(v); }
-    void setAsFloat(double v) { *this = QVariant(v); }
     void setAsDateTime(const QDateTime &v) { *this = QVariant(v); }
     void setAsDate(const QDate &v) { *this = QVariant(v); }
-    void setAsBoolean(bool v) { *this = QVariant(v); }
 
 private:
     Query *m_q;
@@ -101,10 +98,8 @@ public:
     int recordCount() const { return int(m_order.size()); }
     bool isEmpty() const { return m_order.empty(); }
     bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
     void first();
     void next();
-    void prior();
     void last();
     int recNo() const { return isEmpty() ? 0 : m_pos + 1; }
     int currentRow() const { return isEmpty() ? -1 : m_pos; }
@@ -127,7 +122,6 @@ public:
     QString asString(int pos, int column) const;
 
     // Edits, written to the table at once by iid.
-    QString tableName() const { return m_table; }
     void setValue(int pos, int column, const QVariant &v);
     // One value into a column of every listed row, many keys to a
     // statement; run it inside a transaction to make it all-or-nothing.
@@ -193,7 +187,6 @@ private:
     std::vector<int> m_order; // position -> storage row
     int m_pos = 0;
     bool m_eof = true;
-    bool m_bof = true;
     bool m_pending = false; // the last position is a new row not yet posted
     QList<SortKey> m_sortKeys;
 
