@@ -1,115 +1,104 @@
-// The data layer against a bare sqlite3 loop over the same statement, on a
-// table of 100,000 waybills; and the next serial, which needs its index.
+// The data layer alone (the data module's connection and queries, no
+// windows) on a generated database, beside a bare sqlite3 loop over the same
+// statement on the same connection: the whole list, the list of the last 30
+// days, and the next serial, which reads through its index.
 #include "BenchSupport.h"
 
 #include "app/dbware.h"
-#include "db/Connection.h"
 #include "db/Query.h"
 
-#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include <stdexcept>
+
+using namespace benchsupport;
 
 namespace {
 
-const int kRows = 100000;
+const char *const kMaxSerial = "select max(hbxh) as expr1001  from tb_ddb ";
 
 struct Fixture {
     QTemporaryDir tmp;
-    QString path;
     app::Tdbhouse dbh;
+    int waybills;
 
-    Fixture()
+    explicit Fixture(int size) : waybills(size)
     {
-        path = tmp.path() + "/bench.mdb";
-        db::Connection::createFile(path, "k");
-        dbh.adoacccon.setDatabase(path, "k");
-        QFile schema(QStringLiteral(TESMARK_SOURCE_DIR "/data/schema.sql"));
-        schema.open(QIODevice::ReadOnly);
-        dbh.adoacccon.execScript(QString::fromUtf8(schema.readAll()));
-        // Spread over two years, so 30 days hold about 4%.
-        benchsupport::fillWaybills(dbh.adoacccon, {kRows, 730, 50, false});
+        const QString path = tmp.filePath(QStringLiteral("dzxcb.mdb"));
+        if (!QFile::copy(generatedDatabase({size}), path))
+            throw std::runtime_error("cannot copy the database");
+        dbh.adoacccon.setDatabase(path, databaseKey());
+        dbh.adoacccon.open();
         app::setDbhouse(&dbh);
     }
+    ~Fixture() { app::setDbhouse(nullptr); }
+    sqlite3 *connection() { return dbh.adoacccon.handle(); }
 };
 
-Fixture &fixture()
-{
-    static Fixture f;
-    return f;
-}
+// The last `days` days; 750 covers every waybill, as "刷新全部数据" does.
+QDate fromDate(int days) { return QDate::currentDate().addDays(-days); }
 
-const char *kList = "select * from tb_ddb where (sjh like :sjh or dhhm like :dhhm ) "
-                    "\n and sjcjrq>= :rq0 \n and sjcjrq<= :rq1 \n order by iid ";
-
-void setListParams(db::Query &q, int days)
+void listProgram(benchmark::State &state, int size, int days)
 {
-    q.paramByName("sjh") = QStringLiteral("%");
-    q.paramByName("dhhm") = QStringLiteral("%");
-    q.paramByName("rq0") = QDate::currentDate().addDays(-days);
-    q.paramByName("rq1") = QDate::currentDate();
-}
-
-void DataLayerList(benchmark::State &state)
-{
-    Fixture &f = fixture();
+    Fixture &f = fixtureFor<Fixture>(size);
     db::Query &q = f.dbh.qalldd;
-    const int days = int(state.range(0));
-    for (auto _ : state) {
-        app::setSql(q, {QString::fromLatin1(kList)});
-        setListParams(q, days);
-        q.open();
-        benchmark::DoNotOptimize(q.recordCount());
-    }
+    timeRounds(
+        state,
+        [&] {
+            app::setSql(q, {QString::fromUtf8(statements::WaybillList)});
+            q.paramByName(QStringLiteral("sjh")).setAsString(QStringLiteral("%"));
+            q.paramByName(QStringLiteral("dhhm")).setAsString(QStringLiteral("%"));
+            q.paramByName(QStringLiteral("rq0")).setAsDate(fromDate(days));
+            q.paramByName(QStringLiteral("rq1")).setAsDate(QDate::currentDate());
+            q.open();
+        },
+        [&] { touchWaybills(f.connection()); });
     state.counters["rows"] = q.recordCount();
 }
 
-// The floor: prepare, bind, step and read every column of every row.
-void BareSqliteList(benchmark::State &state)
+void listBare(benchmark::State &state, int size, int days)
 {
-    Fixture &f = fixture();
-    sqlite3 *db = f.dbh.adoacccon.handle();
-    const int days = int(state.range(0));
-    const QByteArray lo = (QDate::currentDate().addDays(-days).toString("yyyy-MM-dd") + " 00:00:00").toUtf8();
-    const QByteArray hi = (QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00").toUtf8();
+    Fixture &f = fixtureFor<Fixture>(size);
     long rows = 0;
-    for (auto _ : state) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, kList, -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, "%", 1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, "%", 1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, lo.constData(), lo.size(), SQLITE_STATIC);
-        sqlite3_bind_text(st, 4, hi.constData(), hi.size(), SQLITE_STATIC);
-        rows = 0;
-        const int cols = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < cols; ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_TEXT)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                else
-                    benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-            }
-            ++rows;
-        }
-        sqlite3_finalize(st);
-    }
+    timeRounds(state, [&] {
+        rows = bareSelect(f.connection(), statements::WaybillList,
+                          waybillListBinds(fromDate(days), QDate::currentDate()));
+    });
     state.counters["rows"] = double(rows);
 }
 
-void NextSerial(benchmark::State &state)
+void serialProgram(benchmark::State &state, int size)
 {
-    fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(app::NextWaybillSerial());
+    Fixture &f = fixtureFor<Fixture>(size);
+    qint64 next = 0;
+    timeRounds(state, [&] { next = app::NextWaybillSerial(); }, [&] { touchWaybills(f.connection()); });
+    if (next != f.waybills + 1)
+        skip(state, QStringLiteral("next serial %1").arg(next));
+}
+
+void serialBare(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    timeRounds(state, [&] { bareSelect(f.connection(), kMaxSerial); });
+}
+
+void registerAll()
+{
+    for (int n : waybillSizes()) {
+        add("DataLayerAll", "program", n, [](benchmark::State &s, int size) { listProgram(s, size, 750); });
+        add("DataLayerAll", "bare", n, [](benchmark::State &s, int size) { listBare(s, size, 750); });
+        add("DataLayer30Days", "program", n, [](benchmark::State &s, int size) { listProgram(s, size, 30); });
+        add("DataLayer30Days", "bare", n, [](benchmark::State &s, int size) { listBare(s, size, 30); });
+        add("NextSerial", "program", n, serialProgram)->Unit(benchmark::kMicrosecond);
+        add("NextSerial", "bare", n, serialBare)->Unit(benchmark::kMicrosecond);
+    }
 }
 
 } // namespace
 
-BENCHMARK(DataLayerList)->Arg(30)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareSqliteList)->Arg(30)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(NextSerial)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    registerAll();
+    return benchMain(argc, argv);
+}

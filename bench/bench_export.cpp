@@ -1,125 +1,186 @@
-// Exporting a full sheet of waybills (65,535 rows x 16 columns) to an Excel
-// workbook, beside writing the same cell texts to a plain file.
-#include "export/GeneratedModel.h"
+// Exporting the general page's grid after "刷新全部数据" on a generated
+// database, through the menu item "快递单导出到Excel" (the save dialog and the
+// desktop's opening of the file answered through their hooks): the grid's
+// own model over the data source over qalldd, written as xls (at most a
+// sheet's 65,535 rows) and as csv (every row). Beside it, the same cell texts
+// of the same rows, held in one block of memory, written as plain UTF-8
+// lines through the same kind of safe file.
+#include "BenchSupport.h"
+
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "core/Convert.h"
+#include "entry/EntryPage.h"
 #include "export/GridExport.h"
+#include "grid/DBGridEh.h"
+#include "ui/Dialogs.h"
+#include "ui/Shell.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include <stdexcept>
+
+using namespace benchsupport;
 
 namespace {
 
-constexpr int Rows = gridexport::MaxXlsDataRows;
+struct Format {
+    const char *name;      // of the benchmark
+    const char *filter;    // the save dialog's entry, by its beginning
+    const char *extension;
+    bool sheetLimit;       // at most MaxXlsDataRows rows
+};
+const Format kXls = {"ExportXls", "EXCEL", "xls", true};
+const Format kCsv = {"ExportCsv", "CSV", "csv", false};
 
-const QStringList &captions()
-{
-    static const QStringList list{"收件人",     "快递名称",   "快递单号",       "打印否",
-                                  "收货人地址", "收货人姓名", "收件人单位名称", "收件人手机",
-                                  "收件人电话", "数量",       "重量",           "快递费用",
-                                  "填单日期",   "收件人备注", "寄件人",         "发货内容"};
-    return list;
-}
+// The texts of the grid's shown cells, row by row, in one block.
+struct CellTexts {
+    QByteArray text;
+    std::vector<qsizetype> ends; // end of each cell in text
+    int columns = 0;
+};
 
-// The grid's cells, made once: names and couriers repeat, addresses, waybill
-// and phone numbers do not, as in a real list.
-const QVector<QVariant> &cells()
-{
-    static const QVector<QVariant> table = [] {
-        const QStringList names{"张三", "李四", "王五", "赵六", "孙七", "周八", "吴九", "郑十"};
-        const QStringList couriers{"申通",     "顺丰",     "圆通快递1003",
-                                   "中通快递", "韵达快递", "EMS快递"};
-        QVector<QVariant> t;
-        t.reserve(Rows * captions().size());
-        for (int r = 0; r < Rows; ++r) {
-            const QString name = names[r % names.size()] + QString::number(r % 977);
-            t << name << couriers[r % couriers.size()]
-              << QStringLiteral("%1").arg(r * 7 + 12345, 10, 10, QLatin1Char('0'))
-              << (r % 3 ? QStringLiteral("True") : QStringLiteral("False"))
-              << QStringLiteral("北京市朝阳区建国路%1号院%2单元").arg(r % 5000).arg(r % 17) << name
-              << QStringLiteral("收件单位%1有限公司").arg(r % 3000)
-              << QStringLiteral("138%1").arg(r * 13 % 100000000, 8, 10, QLatin1Char('0'))
-              << QStringLiteral("010-%1").arg(r * 7 % 10000000, 8, 10, QLatin1Char('0'))
-              << (r % 5 + 1) << (r % 40) * 0.25 + 0.5 << QStringLiteral("%1元").arg(r % 30 + 8)
-              << QStringLiteral("2024-%1-%2")
-                     .arg(r % 12 + 1, 2, 10, QLatin1Char('0'))
-                     .arg(r % 28 + 1, 2, 10, QLatin1Char('0'))
-              << (r % 4 ? QString() : QStringLiteral("放门口，谢谢"))
-              << names[(r + 3) % names.size()] << QStringLiteral("服装 %1 件").arg(r % 9 + 1);
-        }
-        return t;
-    }();
-    return table;
-}
+struct Fixture {
+    BenchProgram prog;
+    QString target;
+    const Format *format = &kXls;
+    std::unique_ptr<CellTexts> cells;
 
-exporttest::GeneratedModel &model()
-{
-    static exporttest::GeneratedModel m(Rows, captions(), [](int row, int column) {
-        return cells()[row * captions().size() + column];
-    });
-    return m;
-}
-
-QVector<int> allColumns()
-{
-    QVector<int> columns;
-    for (int c = 0; c < captions().size(); ++c)
-        columns << c;
-    return columns;
-}
-
-using Exporter = gridexport::ExportResult (*)(const QString &fileName);
-
-void exportWorkbook(benchmark::State &state, Exporter exporter)
-{
-    QTemporaryDir dir;
-    cells();
-    for (auto _ : state) {
-        const gridexport::ExportResult result = exporter(dir.filePath(QStringLiteral("grid.xls")));
-        if (!result.ok)
-            state.SkipWithError(result.error.toUtf8().constData());
+    explicit Fixture(int size) : prog(generatedDatabase({size}))
+    {
+        prog.start();
+        entry::EntryPage *page = prog.entryPage();
+        page->findChild<QLineEdit *>(QStringLiteral("Edit21"))->clear();
+        page->findChild<QLineEdit *>(QStringLiteral("Edit22"))
+            ->setText(core::dateToStr(QDate::currentDate().addDays(-30)));
+        page->findChild<QLineEdit *>(QStringLiteral("Edit23"))->setText(core::dateToStr(QDate::currentDate()));
+        page->findChild<QPushButton *>(QStringLiteral("spSkinButton12"))->click();
+        prog.checkMessages();
+        if (app::dbhouse()->qalldd.recordCount() != size)
+            throw std::runtime_error("the whole list is not listed");
+        target = prog.folder() + QStringLiteral("export");
+        ui::setSaveFileHook([this](const ui::SaveFileCall &call) {
+            for (const QString &entry : call.filter.split(QStringLiteral(";;")))
+                if (entry.startsWith(QLatin1String(format->filter)) && call.selectedFilter)
+                    *call.selectedFilter = entry;
+            return target;
+        });
+        ui::setShellHook([](const QString &) { return true; });
     }
-}
-// The file export's xls format and the workbook of the "export to Excel" command.
-BENCHMARK_CAPTURE(
-    exportWorkbook, xls,
-    +[](const QString &fileName) {
-        return gridexport::exportGrid(model(), allColumns(), gridexport::Format::Xls, fileName);
-    })
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(
-    exportWorkbook, plain_workbook,
-    +[](const QString &fileName) {
-        return gridexport::exportExcelWorkbook(model(), allColumns(), fileName);
-    })
-    ->Unit(benchmark::kMillisecond);
+    ~Fixture()
+    {
+        ui::setSaveFileHook(nullptr);
+        ui::setShellHook(nullptr);
+    }
 
-// The yardstick: the same cells read from the model the same way, their text
-// written to a file and nothing else.
-void writeCellTextOnly(benchmark::State &state)
+    grid::DBGridEh *grid() const { return prog.entryPage()->DBGridEh1(); }
+    QString file() const { return target + QLatin1Char('.') + QLatin1String(format->extension); }
+    int rows() const
+    {
+        const int all = grid()->model()->rowCount();
+        return format->sheetLimit ? std::min(all, gridexport::MaxXlsDataRows) : all;
+    }
+
+    void exportByMenu()
+    {
+        prog.mainWindow()->findChild<QAction *>(QStringLiteral("Excel1"))->trigger();
+        QCoreApplication::processEvents();
+        prog.checkMessages();
+        if (!QFile::exists(file()))
+            throw std::runtime_error("no file written");
+    }
+
+    // Made once, from the grid's own model: the same texts the export writes.
+    const CellTexts &cellTexts()
+    {
+        if (cells)
+            return *cells;
+        cells = std::make_unique<CellTexts>();
+        const QAbstractItemModel &model = *grid()->model();
+        QVector<int> shown;
+        const QHeaderView *header = grid()->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual)
+            if (!grid()->isColumnHidden(header->logicalIndex(visual)))
+                shown << header->logicalIndex(visual);
+        cells->columns = int(shown.size());
+        for (int r = 0; r < model.rowCount(); ++r)
+            for (int c : shown) {
+                cells->text += gridexport::cellText(model, r, c).toUtf8();
+                cells->ends.push_back(cells->text.size());
+            }
+        return *cells;
+    }
+};
+
+void exportProgram(benchmark::State &state, int size, const Format &format)
 {
-    QTemporaryDir dir;
-    const QVector<int> columns = allColumns();
-    cells();
-    for (auto _ : state) {
-        QSaveFile file(dir.filePath(QStringLiteral("cells.txt")));
-        file.open(QIODevice::WriteOnly);
+    Fixture &f = fixtureFor<Fixture>(size);
+    f.format = &format;
+    timeRounds(state, [&] { f.exportByMenu(); }, [&] { QFile::remove(f.file()); });
+    state.counters["rows"] = f.rows();
+    state.counters["file_MB"] = double(QFile(f.file()).size()) / 1e6;
+}
+
+void exportBare(benchmark::State &state, int size, const Format &format)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    f.format = &format;
+    const CellTexts &cells = f.cellTexts();
+    const int rows = f.rows();
+    const QString file = f.prog.folder() + QStringLiteral("plain.txt");
+    timeRounds(state, [&] {
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write");
         QByteArray buffer;
-        for (int r = 0; r < Rows; ++r) {
-            for (int column : columns)
-                buffer += model().index(r, column).data().toString().toUtf8();
-            if (buffer.size() > (1 << 20)) {
-                file.write(buffer);
-                buffer.truncate(0);
+        buffer.reserve(1 << 20);
+        size_t cell = 0;
+        qsizetype from = 0;
+        bool ok = true;
+        for (int r = 0; r < rows && ok; ++r) {
+            for (int c = 0; c < cells.columns; ++c, ++cell) {
+                buffer.append(cells.text.constData() + from, cells.ends[cell] - from);
+                buffer.append(c + 1 < cells.columns ? '\t' : '\n');
+                from = cells.ends[cell];
+            }
+            if (buffer.size() >= (1 << 20)) {
+                ok = out.write(buffer) == buffer.size();
+                buffer.resize(0);
             }
         }
-        file.write(buffer);
-        if (!file.commit())
-            state.SkipWithError("cannot write the plain file");
-    }
+        ok = ok && out.write(buffer) == buffer.size() && out.flush();
+        if (!ok) {
+            out.cancelWriting();
+            throw std::runtime_error("cannot write");
+        }
+        if (!out.commit())
+            throw std::runtime_error("cannot commit");
+    });
+    state.counters["rows"] = rows;
+    state.counters["file_MB"] = double(QFile(file).size()) / 1e6;
 }
-BENCHMARK(writeCellTextOnly)->Unit(benchmark::kMillisecond);
+
+void registerAll()
+{
+    for (int n : waybillSizes())
+        for (const Format *format : {&kXls, &kCsv}) {
+            add(format->name, "program", n,
+                [format](benchmark::State &s, int size) { exportProgram(s, size, *format); });
+            add(format->name, "bare", n,
+                [format](benchmark::State &s, int size) { exportBare(s, size, *format); });
+        }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    registerAll();
+    return benchMain(argc, argv);
+}

@@ -1,140 +1,149 @@
-// The general page's waybill list over 100,000 waybills: the list command
-// into DBGridEh1 (statement, fetch, model reset) beside the same statement
-// stepped bare through sqlite3 in the same run, and a title click that
-// sorts the list by a text column.
+// The general page's "刷新全部数据" over every waybill of the generated
+// database: the button's handler (statement, whole fetch, the grid's model
+// reset, the next paint) beside the same statement stepped bare through
+// sqlite3 on the program's own connection, and run by the sqlcipher tool.
+// Then a click on the title "收货人地址", which sorts that list in memory,
+// beside sorting the same texts by the same collation keys.
 #include "BenchSupport.h"
-#include "support/Hooks.h"
-#include "support/ProgramFolder.h"
-#include "support/TestApp.h"
 
-#include "app/ProgramMain.h"
-#include "app/TFormmain.h"
 #include "app/dbware.h"
 #include "core/Convert.h"
+#include "db/Query.h"
 #include "entry/EntryPage.h"
 #include "grid/DBGridEh.h"
 
-#include <QElapsedTimer>
+#include <QCollator>
+#include <QCoreApplication>
 #include <QLineEdit>
-#include <QTest>
+#include <QLocale>
+#include <QPushButton>
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include <algorithm>
+#include <numeric>
 
-#include <memory>
+using namespace benchsupport;
 
 namespace {
 
-const int kWaybills = 100000;
+struct Fixture {
+    QDate from = QDate::currentDate().addDays(-30);
+    QDate to = QDate::currentDate();
+    int waybills;
+    BenchProgram prog;
+    QPushButton *refreshAll = nullptr;
 
-struct Bench {
-    testsupport::MsgRecorder msgs;
-    testsupport::RunningProgram run;
-    entry::EntryPage *page = nullptr;
-
-    Bench()
+    explicit Fixture(int size) : waybills(size), prog(generatedDatabase({size}))
     {
-        app::TFormmain *main = run.program().mainWindow();
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main))
-            qFatal("the main window did not become active");
-        page = entry::EntryPage::of(*main);
-        // Waybills as save-new writes them, spread over two years.
-        benchsupport::fillWaybills(app::dbhouse()->adoacccon, {kWaybills, 730, 50, false});
-        page->findChild<QLineEdit *>("Edit21")->clear();
-        page->findChild<QLineEdit *>("Edit22")->setText(
-            core::dateToStr(QDate::currentDate().addDays(-800)));
-        page->findChild<QLineEdit *>("Edit23")->setText(core::dateToStr(QDate::currentDate()));
+        prog.start();
+        entry::EntryPage *page = prog.entryPage();
+        page->findChild<QLineEdit *>(QStringLiteral("Edit21"))->clear();
+        page->findChild<QLineEdit *>(QStringLiteral("Edit22"))->setText(core::dateToStr(from));
+        page->findChild<QLineEdit *>(QStringLiteral("Edit23"))->setText(core::dateToStr(to));
+        refreshAll = page->findChild<QPushButton *>(QStringLiteral("spSkinButton12"));
     }
 
-    // The list's statement with the same values, every column of every
-    // row read once.
-    double bareSeconds()
+    void listAll()
     {
-        const char *sql = "select * from tb_ddb where (sjh like :sjh or dhhm like :dhhm ) \n"
-                          " and sjcjrq>= :rq0 \n and sjcjrq<= :rq1 \n order by iid ";
-        QElapsedTimer t;
-        t.start();
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(app::dbhouse()->adoacccon.handle(), sql, -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, "%", 1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, "%", 1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, "2023-01-01 00:00:00", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 4, "2026-12-31 00:00:00", -1, SQLITE_STATIC);
-        const int cols = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < cols; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-            }
-        }
-        sqlite3_finalize(st);
-        return double(t.nsecsElapsed()) * 1e-9;
+        refreshAll->click();
+        QCoreApplication::processEvents();
+        prog.checkMessages();
     }
+    int listed() const { return app::dbhouse()->qalldd.recordCount(); }
+    grid::DBGridEh *grid() const { return prog.entryPage()->DBGridEh1(); }
 
-    grid::DBGridEh *grid() const { return page->DBGridEh1(); }
+    // The from-date goes back 720 days.
+    QDate lowerBound() const { return from.addDays(-720); }
 };
 
-std::unique_ptr<Bench> g_bench;
-
-Bench &bench()
+void wholeListProgram(benchmark::State &state, int size)
 {
-    if (!g_bench)
-        g_bench = std::make_unique<Bench>();
-    return *g_bench;
+    Fixture &f = fixtureFor<Fixture>(size);
+    timeRounds(state, [&] { f.listAll(); }, [&] { touchWaybills(f.prog.connection()); });
+    if (f.listed() != f.waybills)
+        skip(state, QStringLiteral("listed %1 of %2").arg(f.listed()).arg(f.waybills));
+    state.counters["rows"] = f.listed();
 }
 
-// The list command ("查询" without the clearing of the page).
-void ListIntoGrid(benchmark::State &state)
+void wholeListBare(benchmark::State &state, int size)
 {
-    Bench &b = bench();
-    double listing = 0, bare = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        b.page->BitBtn7Click();
-        const double s = double(t.nsecsElapsed()) * 1e-9;
-        state.SetIterationTime(s);
-        listing += s;
-        bare += b.bareSeconds();
+    Fixture &f = fixtureFor<Fixture>(size);
+    long rows = 0;
+    timeRounds(state, [&] {
+        rows = bareSelect(f.prog.connection(), statements::WaybillList,
+                          waybillListBinds(f.lowerBound(), f.to));
+    }, [&] { touchWaybills(f.prog.connection()); });
+    state.counters["rows"] = double(rows);
+}
+
+void wholeListCli(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    timeCli(state, f.prog.databasePath(),
+            connectionPragmas(f.prog.connection())
+                << withLiterals(statements::WaybillList, waybillListBinds(f.lowerBound(), f.to)),
+            true);
+}
+
+// Each click reverses the order of the last.
+void sortProgram(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    f.listAll();
+    const int column = f.grid()->shownColumnOf(QStringLiteral("sfrdz"));
+    timeRounds(state, [&] {
+        f.grid()->sortByTitle(column, false);
+        QCoreApplication::processEvents();
+    });
+    state.counters["rows"] = f.listed();
+}
+
+// The same texts, already in memory as the list holds them, ordered by the
+// same collation keys.
+void sortBare(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    f.listAll();
+    const db::Query &list = app::dbhouse()->qalldd;
+    const int column = list.fieldIndex(QStringLiteral("sfrdz"));
+    std::vector<QString> texts;
+    texts.reserve(size_t(list.recordCount()));
+    for (int r = 0; r < list.recordCount(); ++r)
+        texts.push_back(list.asString(r, column));
+    bool ascending = true;
+    timeRounds(state, [&] {
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(texts.size());
+        for (const QString &t : texts)
+            keys.push_back(collator.sortKey(t));
+        std::vector<int> order(texts.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const int c = keys[size_t(a)].compare(keys[size_t(b)]);
+            return ascending ? c < 0 : c > 0;
+        });
+        benchmark::DoNotOptimize(order.data());
+        ascending = !ascending;
+    });
+    state.counters["rows"] = double(texts.size());
+}
+
+void registerAll()
+{
+    for (int n : waybillSizes()) {
+        add("WholeList", "program", n, wholeListProgram);
+        add("WholeList", "bare", n, wholeListBare);
+        add("WholeList", "cli", n, wholeListCli);
+        add("SortByAddress", "program", n, sortProgram);
+        add("SortByAddress", "bare", n, sortBare);
     }
-    state.counters["rows"] = b.grid()->displayModel()->rowCount();
-    state.counters["x_bare"] = bare > 0 ? listing / bare : 0;
-}
-
-void BareStatement(benchmark::State &state)
-{
-    Bench &b = bench();
-    for (auto _ : state)
-        state.SetIterationTime(b.bareSeconds());
-}
-
-// A click on the title "收货人地址": each click reverses the last.
-void SortByTextColumn(benchmark::State &state)
-{
-    Bench &b = bench();
-    b.page->BitBtn7Click();
-    const int column = b.grid()->shownColumnOf("sfrdz");
-    double sorting = 0, bare = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        b.grid()->sortByTitle(column, false);
-        const double s = double(t.nsecsElapsed()) * 1e-9;
-        state.SetIterationTime(s);
-        sorting += s;
-        bare += b.bareSeconds();
-    }
-    state.counters["x_bare"] = bare > 0 ? sorting / bare : 0;
 }
 
 } // namespace
 
-BENCHMARK(ListIntoGrid)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BareStatement)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SortByTextColumn)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
-    return benchsupport::benchMain(argc, argv, [] { g_bench.reset(); });
+    registerAll();
+    return benchMain(argc, argv);
 }

@@ -1,125 +1,154 @@
-// The look-up on Enter in the sender name box against a book of 20,000
-// rows, from the key to the drop-down's grid filled, beside the same
-// statement run bare through sqlite3 on the same connection.
+// "zs" and Enter in the sender name box against a generated sender book of
+// 20,000 and 200,000 names (pinyin initials by HzSpell): the key handler
+// through the look-up statement to the drop-down grid shown and painted,
+// beside the same statement and pattern bare on the program's connection,
+// bare on a copy of the file that certainly has an index on the initials,
+// and run by the sqlcipher tool. The size in the names is the book's.
 #include "BenchSupport.h"
-#include "support/Hooks.h"
-#include "support/ProgramFolder.h"
-#include "support/TestApp.h"
 
-#include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/dbware.h"
 #include "controls/VeltoExComboBox.h"
 #include "entry/EntryPage.h"
-#include "entry/Lookups.h"
 
-#include <QElapsedTimer>
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTableView>
 #include <QTest>
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include <stdexcept>
 
-#include <memory>
+using namespace benchsupport;
 
 namespace {
 
-const int kBookRows = 20000;
+const char *const kLookup = "select * from tb_fhrxxb where tbyhmpy like :pat or tbyhm  like :pat";
+const QString kTyped = QStringLiteral("zs");
+// What the look-up binds for the typed text.
+Bind pattern() { return Bind::str(":pat", kTyped + QLatin1Char('%')); }
 
-// What is typed: the whole book, about 1/26 of it, about 1/676 of it.
-const char *const kTyped[] = {"", "z", "zs"};
-
-struct Bench {
-    testsupport::MsgRecorder msgs;
-    testsupport::RunningProgram run;
+struct Fixture {
+    BenchProgram prog;
     TVeltoExComboBox *box = nullptr;
+    QString indexedCopy;
+    sqlite3 *indexed = nullptr;
 
-    Bench()
+    explicit Fixture(int books) : prog(generatedDatabase({10000, books}))
     {
-        app::TFormmain *main = run.program().mainWindow();
+        prog.start();
+        app::TFormmain *main = prog.mainWindow();
         main->activateWindow();
         if (!QTest::qWaitForWindowActive(main))
-            qFatal("the main window did not become active");
-        box = entry::EntryPage::of(*main)->findChild<TVeltoExComboBox *>("comjjr");
-        // Initials of two letters and a number, names "寄件人<n>".
-        db::Query &q = app::dbhouse()->qins;
-        app::setSql(q, {"insert into tb_fhrxxb(tbyhm,tbyhmpy,jjr,dwmc,jjrdz,dh,sjhm,csmc)"
-                        " with recursive n(i) as (select 1 union all select i+1 from n where i < :rows)"
-                        " select '寄件人'||i, char(97+i%26)||char(97+(i/26)%26)||i, '寄件人'||i,"
-                        " '某某公司'||(i%97), '深南大道'||i||'号', '0755-'||i, '138'||i, '深圳' from n"});
-        q.paramByName("rows") = kBookRows;
-        q.execSQL();
-        app::TFormmain::LoadLookupData();
+            throw std::runtime_error("the main window did not become active");
+        box = prog.entryPage()->findChild<TVeltoExComboBox *>(QStringLiteral("comjjr"));
+    }
+    ~Fixture()
+    {
+        if (indexed)
+            sqlite3_close(indexed);
+        if (!indexedCopy.isEmpty())
+            QFile::remove(indexedCopy);
     }
 
-    // The same statement and pattern as the look-up, stepped through every
-    // column of every row.
-    double bareSeconds(const QString &typed)
+    void type()
     {
-        const QByteArray sql =
-            "select * from tb_fhrxxb where tbyhmpy like :pat or tbyhm  like :pat";
-        const QByteArray pat = entry::typedPattern(typed).toUtf8();
-        QElapsedTimer t;
-        t.start();
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(app::dbhouse()->adoacccon.handle(), sql.constData(), -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, pat.constData(), int(pat.size()), SQLITE_STATIC);
-        const int cols = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < cols; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        sqlite3_finalize(st);
-        return double(t.nsecsElapsed()) * 1e-9;
+        box->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        box->setEditText(kTyped);
+    }
+    void enter()
+    {
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        prog.checkMessages();
+    }
+    void closeDropDown()
+    {
+        if (box->isDroppedDown())
+            QTest::keyClick(box->grid(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+
+    // A copy of the program's file with an index on the initials of both
+    // books (made once; the program's own file is left as it is).
+    sqlite3 *indexedConnection()
+    {
+        if (indexed)
+            return indexed;
+        indexedCopy = QDir(prog.folder()).filePath(QStringLiteral("indexed.mdb"));
+        QFile::remove(indexedCopy);
+        if (!QFile::copy(prog.databasePath(), indexedCopy))
+            throw std::runtime_error("cannot copy the database");
+        const QByteArray key = databaseKey();
+        sqlite3_open_v2(indexedCopy.toUtf8().constData(), &indexed, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_key(indexed, key.constData(), int(key.size()));
+        applyPragmas(indexed, connectionPragmas(prog.connection()));
+        bareExec(indexed, "CREATE INDEX IF NOT EXISTS bench_fhrxxb_py ON tb_fhrxxb(tbyhmpy);"
+                          "CREATE INDEX IF NOT EXISTS bench_fhrxxb_name ON tb_fhrxxb(tbyhm);");
+        return indexed;
     }
 };
 
-// Made on first use, taken apart before the application object.
-std::unique_ptr<Bench> g_bench;
-
-Bench &bench()
+void lookUpProgram(benchmark::State &state, int books)
 {
-    if (!g_bench)
-        g_bench = std::make_unique<Bench>();
-    return *g_bench;
-}
-
-void LookUpOnEnter(benchmark::State &state)
-{
-    Bench &b = bench();
-    const QString typed = QString::fromLatin1(kTyped[state.range(0)]);
-    double lookup = 0, bare = 0;
+    Fixture &f = fixtureFor<Fixture>(books);
     int rows = 0;
-    for (auto _ : state) {
-        b.box->setFocus(Qt::OtherFocusReason);
-        b.box->setEditText(typed);
-        QElapsedTimer t;
-        t.start();
-        QTest::keyClick(b.box, Qt::Key_Return);
-        const double s = double(t.nsecsElapsed()) * 1e-9;
-        state.SetIterationTime(s);
-        lookup += s;
-        rows = b.box->grid()->model()->rowCount();
-        QTest::keyClick(b.box->grid(), Qt::Key_Escape);
-        bare += b.bareSeconds(typed);
-    }
+    timeRounds(
+        state,
+        [&] {
+            f.enter();
+            rows = f.box->grid()->model()->rowCount();
+        },
+        [&] {
+            f.closeDropDown();
+            f.type();
+            touchWaybills(f.prog.connection());
+        });
+    f.closeDropDown();
+    if (rows == 0)
+        skip(state, QStringLiteral("the look-up found nothing"));
     state.counters["rows"] = rows;
-    state.counters["x_bare"] = bare > 0 ? lookup / bare : 0;
 }
 
-void BareStatement(benchmark::State &state)
+void lookUpOn(benchmark::State &state, sqlite3 *db)
 {
-    Bench &b = bench();
-    const QString typed = QString::fromLatin1(kTyped[state.range(0)]);
-    for (auto _ : state)
-        state.SetIterationTime(b.bareSeconds(typed));
+    long rows = 0;
+    timeRounds(state, [&] { rows = bareSelect(db, kLookup, {pattern()}); });
+    state.counters["rows"] = double(rows);
+}
+
+void lookUpBare(benchmark::State &state, int books)
+{
+    lookUpOn(state, fixtureFor<Fixture>(books).prog.connection());
+}
+
+void lookUpBareIndexed(benchmark::State &state, int books)
+{
+    lookUpOn(state, fixtureFor<Fixture>(books).indexedConnection());
+}
+
+void lookUpCli(benchmark::State &state, int books)
+{
+    Fixture &f = fixtureFor<Fixture>(books);
+    timeCli(state, f.prog.databasePath(),
+            connectionPragmas(f.prog.connection()) << withLiterals(kLookup, {pattern()}), true);
+}
+
+void registerAll()
+{
+    for (int books : {20000, 200000}) {
+        add("LookUpZs", "program", books, lookUpProgram);
+        add("LookUpZs", "bare", books, lookUpBare);
+        add("LookUpZs", "bare_indexed", books, lookUpBareIndexed);
+        add("LookUpZs", "cli", books, lookUpCli);
+    }
 }
 
 } // namespace
 
-BENCHMARK(LookUpOnEnter)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BareStatement)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
-    return benchsupport::benchMain(argc, argv, [] { g_bench.reset(); });
+    registerAll();
+    return benchMain(argc, argv);
 }
