@@ -1,218 +1,261 @@
-// A batch print of 1,000 ticked waybills up to the prepared preview, and
-// the marking of 1,000 staged rows, each beside the same statements run
-// bare through sqlite3 in the same run.
+// A batch print on a generated database with every waybill listed and
+// ticked: the staging of the ticked waybills (emptying, per waybill the
+// sender look-up and the insert, the staged rows opened) and the marking of
+// the staged rows (one update each, the list read again), as the program
+// does them, beside the same statements run bare through sqlite3 on the
+// program's connection: each statement prepared once and bound per row,
+// staging in one transaction and marking in one transaction.
+//
+// 1,000 waybills; 100,000 too when TESMARK_BENCH_BIG or TESMARK_BENCH_1M is
+// set. The two times and their ratio are printed at the end.
 #include "BenchSupport.h"
-#include "support/Hooks.h"
-#include "support/ProgramFolder.h"
-#include "support/TestApp.h"
 
 #include "app/dbware.h"
+#include "core/Convert.h"
+#include "db/Query.h"
 #include "print/CourierTable.h"
 #include "print/PrintCommands.h"
 #include "print/Staging.h"
 
 #include <QDate>
-#include <QDialog>
+#include <QElapsedTimer>
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+using namespace benchsupport;
 
 namespace {
 
-constexpr int kWaybills = 1000;
-const print::CourierProfile &kCourier = print::courierTable()[13];
+const print::CourierProfile &courier() { return print::courierTable()[13]; }
 
-struct Setup {
-    testsupport::RunningProgram run;
-    testsupport::DialogAnswers answers;
+// The list every waybill is staged from: all entered since 2000.
+const char *const kList = "select * from tb_ddb where sjcjrq>= :rq0 \n order by iid ";
+const char *const kSender = "select * from tb_fhrxxb where tbyhm= :tbyhm  ";
+const char *const kEmpty = "delete from tb_fhzb ";
+const char *const kUpdate = "update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ";
+const QDate kFrom(2000, 1, 1);
 
-    Setup()
+struct Fixture {
+    BenchProgram prog;
+
+    explicit Fixture(int size) : prog(generatedDatabase({size}))
     {
-        app::Tdbhouse *d = app::dbhouse();
-        benchsupport::fillWaybills(d->adoacccon, {kWaybills, 20, 50, true});
-        db::Query &q = d->qins;
-        app::setSql(q, {"insert into tb_fhrxxb(tbyhm,jjr,jjrdz,sjhm,dh,dwmc,jbr,csmc,bzsm,yzbm) "
-                        "values(:s,:s,'上海市浦东新区','13900000000','021-1234567','本店','张三',"
-                        "'上海市','','200000')"});
-        for (int i = 0; i < 50; ++i) {
-            q.paramByName("s") = QStringLiteral("寄件人%1").arg(i);
-            q.execSQL();
-        }
-        db::Query &list = d->qalldd;
+        prog.start();
+        prog.checkMessages();
+        bareExec(prog.connection(), "update tb_ddb set sfxz=1");
+        db::Query &list = app::dbhouse()->qalldd;
         app::setSql(list, {"select * from tb_ddb where sjcjrq>= :rq0 ", " order by iid "});
-        list.paramByName("rq0") = QDate(2000, 1, 1);
+        list.paramByName(QStringLiteral("rq0")) = kFrom;
         list.open();
-        // The preview closes as soon as its pages are prepared.
-        answers.handlers["ReportPreview"] = [](QDialog *) { return int(QDialog::Rejected); };
+        if (list.recordCount() != size)
+            throw std::runtime_error("not every waybill is listed");
     }
 };
 
-Setup &setup()
+// Fastest round and peak memory of each variant, per size, for the summary.
+struct Result {
+    double seconds = 0;
+    double peakMB = 0;
+    double growMB = 0;
+};
+std::map<int, std::map<std::string, Result>> &results()
 {
-    // Left to the end of the process: it outlives the application object.
-    static Setup *s = new Setup;
-    return *s;
+    static std::map<int, std::map<std::string, Result>> r;
+    return r;
 }
 
-void perWaybill(benchmark::State &state)
+void timed(benchmark::State &state, int size, const char *variant, const std::function<void()> &op)
 {
-    state.counters["per_waybill"] =
-        benchmark::Counter(double(state.iterations() * kWaybills),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    double fastest = 1e30;
+    timeRounds(state, [&] {
+        QElapsedTimer t;
+        t.start();
+        op();
+        fastest = std::min(fastest, double(t.nsecsElapsed()) * 1e-9);
+    });
+    results()[size][variant] = {fastest, state.counters["peak_MB"], state.counters["grow_MB"]};
+    state.counters["per_waybill_us"] = fastest / size * 1e6;
 }
 
-sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
+void ProgramBatchPrint(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    timed(state, size, "program", [&] {
+        if (!print::StageSelectedWaybills(courier()))
+            throw std::runtime_error("nothing staged");
+        print::MarkWaybillsPrinted();
+        f.prog.checkMessages();
+    });
+    if (app::dbhouse()->qkdst.recordCount() != size)
+        skip(state, QStringLiteral("staged %1 rows").arg(app::dbhouse()->qkdst.recordCount()));
+}
+
+// ---- the bare statements -----------------------------------------------------
+
+sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql)
 {
     sqlite3_stmt *st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_prepare_v2(db, text.constData(), text.size(), &st, nullptr);
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
     return st;
 }
 
-// Every row of a statement, every column read.
-int stepAll(sqlite3_stmt *st)
+void step(sqlite3 *db, sqlite3_stmt *st)
 {
-    int rows = 0;
-    const int cols = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < cols; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
+    if (sqlite3_step(st) != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(st);
+}
+
+int columnOf(sqlite3_stmt *st, const char *name)
+{
+    for (int c = 0; c < sqlite3_column_count(st); ++c)
+        if (qstricmp(sqlite3_column_name(st, c), name) == 0)
+            return c;
+    throw std::runtime_error(std::string("no column ") + name);
+}
+
+int paramOf(sqlite3_stmt *st, const QString &name)
+{
+    const int i = sqlite3_bind_parameter_index(st, (":" + name).toUtf8().constData());
+    if (i == 0)
+        throw std::runtime_error("no parameter " + name.toStdString());
+    return i;
+}
+
+void bindColumnText(sqlite3_stmt *to, int param, sqlite3_stmt *from, int column)
+{
+    const unsigned char *text = from ? sqlite3_column_text(from, column) : nullptr;
+    if (text)
+        sqlite3_bind_text(to, param, reinterpret_cast<const char *>(text),
+                          sqlite3_column_bytes(from, column), SQLITE_STATIC);
+    else
+        sqlite3_bind_text(to, param, "", 0, SQLITE_STATIC);
+}
+
+void bareStaging(sqlite3 *db, int size)
+{
+    // Staged column -> waybill column, or sender column (prefix "s.").
+    const std::pair<const char *, const char *> sources[] = {
+        {"tbyhm", "tbyhm"},   {"sjcjrq", "sjcjrq"}, {"kddh", "kddh"},     {"kdmc", "kdmc"},
+        {"sfrdz", "sfrdz"},   {"sfsf", "sfsf"},     {"sfsq", "sfsq"},     {"sfdq", "sfdq"},
+        {"sfrxm", "sfrxm"},   {"sjh", "sjh"},       {"dhhm", "dhhm"},     {"hbxh", "hbxh"},
+        {"fhrxm", "s.jjr"},   {"fhrdz", "s.jjrdz"}, {"fhrsjhm", "s.sjhm"}, {"fhrdhhm", "s.dh"},
+        {"fhrq", "sjcjrq"},   {"fhrdw", "s.dwmc"},  {"ddh", "ddh"},       {"fhjbr", "s.jbr"},
+        {"fhnr", "fhnr"},     {"zsl", "gmsl"},      {"xjjs", "xjjs"},     {"xyjs", "xyjs"},
+        {"strkdfy", "strkdfy"}, {"sfrdwmc", "sfrdwmc"}, {"weight", "weight"},
+        {"fhrsq", "s.csmc"},  {"brqm", "s.bzsm"},   {"yzbm", "yzbm"},     {"fhryzbm", "s.yzbm"},
+    };
+    bareExec(db, "BEGIN IMMEDIATE");
+    bareExec(db, kEmpty);
+    sqlite3_stmt *list = prepare(db, kList);
+    sqlite3_stmt *sender = prepare(db, kSender);
+    sqlite3_stmt *insert =
+        prepare(db, print::insertLines(print::FieldSet::PostcodeFieldSet).join('\n').toUtf8());
+    const QByteArray from = core::dbDateText(kFrom).toUtf8();
+    sqlite3_bind_text(list, 1, from.constData(), int(from.size()), SQLITE_STATIC);
+    // Positions resolved once.
+    struct Slot {
+        int param;
+        bool fromSender;
+        int column;
+    };
+    std::vector<Slot> targets;
+    for (const auto &[staged, source] : sources) {
+        const bool s = qstrncmp(source, "s.", 2) == 0;
+        targets.push_back({paramOf(insert, QLatin1String(staged)), s,
+                         columnOf(s ? sender : list, s ? source + 2 : source)});
     }
-    sqlite3_finalize(st);
-    return rows;
-}
-
-void bindText(sqlite3_stmt *st, const char *name, const unsigned char *v)
-{
-    const char *text = v ? reinterpret_cast<const char *>(v) : "";
-    sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, name), text, -1, SQLITE_TRANSIENT);
-}
-
-void BatchPrintToPreview(benchmark::State &state)
-{
-    setup();
-    for (auto _ : state)
-        print::PrintSelectedWaybills(kCourier);
-    perWaybill(state);
-}
-
-// Emptying, then per waybill the sender look-up and the insert of the
-// 31 columns, then the staged rows and the list read back.
-void BareBatchStatements(benchmark::State &state)
-{
-    setup();
-    sqlite3 *db = app::dbhouse()->adoacccon.handle();
-    const QString insert = print::insertLines(print::FieldSet::PostcodeFieldSet).join(QString());
-    const QStringList staged = print::fieldSetColumns(print::FieldSet::PostcodeFieldSet);
-    for (auto _ : state) {
-        sqlite3_exec(db, "delete from tb_fhzb ", nullptr, nullptr, nullptr);
-        sqlite3_stmt *list =
-            prepare(db, "select * from tb_ddb where sjcjrq>= '2000-01-01 00:00:00'  order by iid ");
-        auto col = [list](const char *name) {
-            for (int c = 0; c < sqlite3_column_count(list); ++c)
-                if (qstrcmp(sqlite3_column_name(list, c), name) == 0)
-                    return c;
-            return -1;
-        };
-        while (sqlite3_step(list) == SQLITE_ROW) {
-            if (!sqlite3_column_int(list, col("sfxz")))
-                continue;
-            sqlite3_stmt *sender = prepare(db, "select * from tb_fhrxxb where tbyhm= :tbyhm  ");
-            bindText(sender, ":tbyhm", sqlite3_column_text(list, col("mcdp")));
-            const bool found = sqlite3_step(sender) == SQLITE_ROW;
-            auto from = [&](const char *name) -> const unsigned char * {
-                if (!found)
-                    return nullptr;
-                for (int c = 0; c < sqlite3_column_count(sender); ++c)
-                    if (qstrcmp(sqlite3_column_name(sender, c), name) == 0)
-                        return sqlite3_column_text(sender, c);
-                return nullptr;
-            };
-            sqlite3_stmt *ins = prepare(db, insert);
-            for (const char *c : {"tbyhm", "sjcjrq", "kddh", "kdmc", "sfrdz", "sfsf", "sfsq",
-                                  "sfdq", "sfrxm", "sjh", "dhhm", "hbxh", "fhnr", "xjjs", "xyjs",
-                                  "strkdfy", "sfrdwmc", "weight", "yzbm", "ddh"})
-                bindText(ins, QByteArray(":").append(c).constData(),
-                         sqlite3_column_text(list, col(c)));
-            bindText(ins, ":zsl", sqlite3_column_text(list, col("gmsl")));
-            bindText(ins, ":fhrq", sqlite3_column_text(list, col("sjcjrq")));
-            const std::pair<const char *, const char *> senderCols[] = {
-                {":fhrxm", "jjr"}, {":fhrdz", "jjrdz"}, {":fhrsjhm", "sjhm"}, {":fhrdhhm", "dh"},
-                {":fhrdw", "dwmc"}, {":fhjbr", "jbr"}, {":fhrsq", "csmc"}, {":brqm", "bzsm"},
-                {":fhryzbm", "yzbm"}};
-            for (const auto &[param, column] : senderCols)
-                bindText(ins, param, from(column));
-            sqlite3_step(ins);
-            sqlite3_finalize(ins);
-            sqlite3_finalize(sender);
-        }
-        sqlite3_finalize(list);
-        benchmark::DoNotOptimize(stepAll(prepare(db, "select * from tb_fhzb order by iid ")));
-        benchmark::DoNotOptimize(stepAll(prepare(db, "select * from tb_ddb where sjcjrq>= "
-                                                     "'2000-01-01 00:00:00'  order by iid ")));
+    const int tick = columnOf(list, "sfxz"), mcdp = columnOf(list, "mcdp");
+    const int hbxhParam = paramOf(insert, QStringLiteral("hbxh"));
+    const int hbxhColumn = columnOf(list, "hbxh");
+    int rc;
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+        if (!sqlite3_column_int(list, tick))
+            continue;
+        sqlite3_reset(sender);
+        bindColumnText(sender, 1, list, mcdp);
+        const bool found = sqlite3_step(sender) == SQLITE_ROW;
+        for (const Slot &s : targets)
+            bindColumnText(insert, s.param, s.fromSender ? (found ? sender : nullptr) : list,
+                           s.column);
+        sqlite3_bind_int64(insert, hbxhParam, sqlite3_column_int64(list, hbxhColumn));
+        step(db, insert);
     }
-    state.counters["columns"] = staged.size();
-    perWaybill(state);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(sender);
+    sqlite3_finalize(list);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    bareExec(db, "COMMIT");
+    // The staged rows opened for the preview.
+    if (bareSelect(db, print::StagedRowsInOrderSql) != size)
+        throw std::runtime_error("not every waybill staged");
 }
 
-// The staged rows of one batch print, opened as the preview leaves them.
-void stageOnce()
+void bareMarking(sqlite3 *db)
 {
-    static bool staged = false;
-    if (staged)
-        return;
-    print::PrintSelectedWaybills(kCourier);
-    staged = true;
-}
-
-void MarkStagedRows(benchmark::State &state)
-{
-    setup();
-    stageOnce();
-    app::dbhouse()->qkdst.reopen();
-    if (app::dbhouse()->qkdst.recordCount() != kWaybills)
-        state.SkipWithError("not staged");
-    for (auto _ : state)
-        print::MarkWaybillsPrinted();
-    perWaybill(state);
-}
-
-// One update per staged serial, then the list read back.
-void BareMarking(benchmark::State &state)
-{
-    setup();
-    stageOnce();
-    sqlite3 *db = app::dbhouse()->adoacccon.handle();
-    for (auto _ : state) {
-        sqlite3_stmt *staged = prepare(db, "select * from tb_fhzb order by iid ");
-        const int hbxh = [staged] {
-            for (int c = 0; c < sqlite3_column_count(staged); ++c)
-                if (qstrcmp(sqlite3_column_name(staged, c), "hbxh") == 0)
-                    return c;
-            return -1;
-        }();
-        while (sqlite3_step(staged) == SQLITE_ROW) {
-            sqlite3_stmt *up =
-                prepare(db, "update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ");
-            sqlite3_bind_text(up, 1, "中通速递", -1, SQLITE_STATIC);
-            sqlite3_bind_int(up, 2, 1);
-            sqlite3_bind_int64(up, 3, sqlite3_column_int64(staged, hbxh));
-            sqlite3_step(up);
-            sqlite3_finalize(up);
-        }
-        sqlite3_finalize(staged);
-        benchmark::DoNotOptimize(stepAll(prepare(db, "select * from tb_ddb where sjcjrq>= "
-                                                     "'2000-01-01 00:00:00'  order by iid ")));
+    bareExec(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt *staged = prepare(db, print::StagedRowsInOrderSql);
+    sqlite3_stmt *update = prepare(db, kUpdate);
+    const QByteArray name = courier().batchCourierName().toUtf8();
+    sqlite3_bind_text(update, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_int(update, 2, 1);
+    const int hbxh = columnOf(staged, "hbxh");
+    int rc;
+    while ((rc = sqlite3_step(staged)) == SQLITE_ROW) {
+        sqlite3_bind_int64(update, 3, sqlite3_column_int64(staged, hbxh));
+        step(db, update);
     }
-    perWaybill(state);
+    sqlite3_finalize(update);
+    sqlite3_finalize(staged);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    bareExec(db, "COMMIT");
+    // The list read again.
+    bareSelect(db, kList, {Bind::date(":rq0", kFrom)});
 }
+
+void BareBatchPrint(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    sqlite3 *db = f.prog.connection();
+    timed(state, size, "bare", [&] {
+        bareStaging(db, size);
+        bareMarking(db);
+    });
+}
+
+void summary()
+{
+    for (const auto &[size, r] : results()) {
+        const auto p = r.find("program"), b = r.find("bare");
+        if (p == r.end() || b == r.end())
+            continue;
+        std::printf("batch print of %d waybills (staging and marking): program %.3f s, "
+                    "one-transaction baseline %.3f s, ratio %.2f; peak memory %.0f MB "
+                    "(program grew %.1f MB, baseline %.1f MB)\n",
+                    size, p->second.seconds, b->second.seconds,
+                    p->second.seconds / b->second.seconds, p->second.peakMB, p->second.growMB,
+                    b->second.growMB);
+    }
+}
+
+const bool registered = [] {
+    std::vector<int> sizes{1000};
+    if (!qEnvironmentVariableIsEmpty("TESMARK_BENCH_BIG")
+        || !qEnvironmentVariableIsEmpty("TESMARK_BENCH_1M"))
+        sizes.push_back(100000);
+    for (int size : sizes) {
+        const int rounds = size > 10000 ? 1 : 5;
+        add("batchprint", "program", size, ProgramBatchPrint)->Iterations(rounds);
+        add("batchprint", "bare", size, BareBatchPrint)->Iterations(rounds);
+    }
+    return true;
+}();
 
 } // namespace
 
-BENCHMARK(BatchPrintToPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BareBatchStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(MarkStagedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BareMarking)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char **argv) { return benchsupport::benchMain(argc, argv); }
+int main(int argc, char **argv) { return benchMain(argc, argv, summary); }
