@@ -15,6 +15,28 @@
 
 namespace app {
 
+namespace {
+
+// A password an older database kept as plain text is replaced by its hash
+// at its first login. One statement, so the row holds either the old value
+// or the hash; a failure leaves the plain value, which still logs in and is
+// replaced at a later login, and does not undo the login that succeeded.
+void replacePlainPassword(qint64 iid, const QString &plain)
+{
+    try {
+        db::Query &qins = dbhouse()->qins;
+        setSql(qins, {QStringLiteral("update userb set mm= :mm where iid= :iid ")});
+        qins.paramByName(QStringLiteral("mm")).setAsString(core::hashPassword(plain));
+        qins.paramByName(QStringLiteral("iid")).setAsInteger(iid);
+        qins.execSQL();
+    } catch (const std::exception &e) {
+        qWarning("Tesmark: the password of operator row %lld stays plain text: %s", iid,
+                 e.what());
+    }
+}
+
+} // namespace
+
 TFormlogin::TFormlogin(QWidget *parent) : QDialog(parent), ui(new Ui::TFormlogin)
 {
     ui->setupUi(this);
@@ -77,10 +99,21 @@ bool TFormlogin::Login()
     const QString typed = ui->Edit1->text();
     QString name;
     bool found = false;
+    qint64 plainRow = -1;
+    QString plain;
     for (qcx.first(); !qcx.eof(); qcx.next()) {
-        if (core::verifyPassword(typed, qcx.fieldByName(QStringLiteral("mm")).asString())) {
+        const db::Field mm = qcx.fieldByName(QStringLiteral("mm"));
+        // No stored password at all equals nothing, not even an empty one.
+        if (mm.isNull())
+            continue;
+        const QString stored = mm.asString();
+        if (core::passwordMatches(typed, stored)) {
             name = qcx.fieldByName(QStringLiteral("yhxm")).asString();
             found = true;
+            if (!core::isPasswordHash(stored)) {
+                plainRow = qcx.fieldByName(QStringLiteral("iid")).asInteger();
+                plain = stored;
+            }
             break;
         }
     }
@@ -93,6 +126,8 @@ bool TFormlogin::Login()
     st.CurrentOperatorName = name;
     st.LoginOk = true;
     qcx.close();
+    if (plainRow >= 0)
+        replacePlainPassword(plainRow, plain);
     // The dialog lives for the whole run: the password does not stay in it.
     ui->Edit1->clear();
     m_done = true;

@@ -127,9 +127,6 @@ TFormusergl::TFormusergl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormuse
     connect(ui->Edit1, &QLineEdit::returnPressed, ui->Edit2, qOverload<>(&QWidget::setFocus));
     connect(ui->Edit2, &QLineEdit::returnPressed, ui->Edit3, qOverload<>(&QWidget::setFocus));
     connect(ui->Edit3, &QLineEdit::returnPressed, ui->Edit4, qOverload<>(&QWidget::setFocus));
-    // A password typed over the placeholder is a new password.
-    for (QLineEdit *e : {ui->Edit3, ui->Edit4})
-        connect(e, &QLineEdit::textEdited, this, [this] { m_placeholderShown = false; });
 }
 
 TFormusergl::~TFormusergl() = default;
@@ -161,8 +158,8 @@ void TFormusergl::restart()
 {
     for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4})
         e->clear();
-    m_placeholderShown = false;
-    m_clickedHash.clear();
+    m_clickedPassword.clear();
+    showStoredPassword();
     ui->Edit1->setFocus();
 }
 
@@ -197,19 +194,25 @@ void TFormusergl::DBGrid1CellClick()
         return;
     ui->Edit1->setText(quser.fieldByName(QStringLiteral("yhbh")).asString());
     ui->Edit2->setText(quser.fieldByName(QStringLiteral("yhxm")).asString());
-    m_clickedHash = quser.fieldByName(QStringLiteral("mm")).asString();
-    // An operator without a stored password shows none, so that saving it
-    // asks for one.
-    m_placeholderShown = !m_clickedHash.isEmpty();
-    const QString shown = m_placeholderShown ? storedPasswordPlaceholder() : QString();
-    ui->Edit3->setText(shown);
-    ui->Edit4->setText(shown);
+    m_clickedPassword = quser.fieldByName(QStringLiteral("mm")).asString();
+    ui->Edit3->clear();
+    ui->Edit4->clear();
+    showStoredPassword();
 }
 
-bool TFormusergl::placeholderUnchanged() const
+void TFormusergl::showStoredPassword()
 {
-    return m_placeholderShown && ui->Edit3->text() == storedPasswordPlaceholder()
-        && ui->Edit4->text() == storedPasswordPlaceholder();
+    // An operator without a stored password shows none, so that saving it
+    // asks for one.
+    const QString shown = m_clickedPassword.isEmpty() ? QString() : storedPasswordPlaceholder();
+    ui->Edit3->setPlaceholderText(shown);
+    ui->Edit4->setPlaceholderText(shown);
+}
+
+bool TFormusergl::keepsStoredPassword() const
+{
+    return !m_clickedPassword.isEmpty() && ui->Edit3->text().isEmpty()
+        && ui->Edit4->text().isEmpty();
 }
 
 void TFormusergl::spSkinButton1Click()
@@ -220,7 +223,8 @@ void TFormusergl::spSkinButton1Click()
         ui::showMessage(QStringLiteral("用户代码不能为空！"), this);
         return;
     }
-    if (password.isEmpty()) {
+    const bool keep = keepsStoredPassword();
+    if (password.isEmpty() && !keep) {
         ui::showMessage(QStringLiteral("密码不能为空"), this);
         return;
     }
@@ -228,7 +232,7 @@ void TFormusergl::spSkinButton1Click()
         ui::showMessage(QStringLiteral("密码和确认密码不相等"), this);
         return;
     }
-    const QString mm = placeholderUnchanged() ? m_clickedHash : core::hashPassword(password);
+    const QString mm = keep ? m_clickedPassword : core::hashPassword(password);
     SaveOperator(code, ui->Edit2->text(), mm);
     restart();
     openList();

@@ -1,7 +1,7 @@
 #pragma once
 // The operators window: adds, changes and deletes the logins of table userb.
-// Passwords are stored as salted hashes, so a clicked operator's password
-// is shown as a placeholder that stands for the stored one.
+// Passwords are stored as salted hashes, so for a clicked operator the
+// password edits stay empty and show a placeholder for the stored one.
 #include <QDialog>
 
 #include <memory>
@@ -20,8 +20,8 @@ public:
     explicit TFormusergl(QWidget *parent = nullptr);
     ~TFormusergl() override;
 
-    // What both password edits show for a clicked operator: never the
-    // password or its hash.
+    // The placeholder both password edits show for a clicked operator while
+    // they are empty: never the password or its hash, and never saved.
     static QString storedPasswordPlaceholder();
 
     // Handlers.
@@ -41,17 +41,21 @@ private:
     void restart();
     void openList();
     void showQueryRow();
-    bool placeholderUnchanged() const;
+    // The placeholder of the password edits, for the operator clicked last.
+    void showStoredPassword();
+    // Both password edits empty after a click on an operator with a
+    // stored password: the save keeps that password.
+    bool keepsStoredPassword() const;
 
     std::unique_ptr<Ui::TFormusergl> ui;
     QSortFilterProxyModel *m_columns;
-    // The hash of the operator clicked last, for a save that keeps it.
-    QString m_clickedHash;
-    bool m_placeholderShown = false;
+    // The stored password of the operator clicked last, for a save that
+    // keeps it.
+    QString m_clickedPassword;
 };
 
 // Writes one operator keyed by its code: updates the rows with that code,
-// or inserts one. mm is the stored form of the password (a hash).
+// or inserts one. mm is the stored form of the password.
 void SaveOperator(const QString &code, const QString &name, const QString &mm);
 
 } // namespace app

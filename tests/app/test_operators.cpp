@@ -86,6 +86,20 @@ protected:
         const QRect r = g->visualRect(g->model()->index(row, 0));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
     }
+    // Logs in through the login dialog; true when the check let the operator in.
+    bool logIn(const QString &code, const QString &password)
+    {
+        answers.handlers["Formlogin"] = [&](QDialog *d) {
+            d->findChild<QComboBox *>("ComboBox1")->setEditText(code);
+            d->findChild<QLineEdit *>("Edit1")->setText(password);
+            d->findChild<QPushButton *>("spSkinButton3")->click();
+            return -1;
+        };
+        app::state().LoginOk = false;
+        app::state().CurrentOperatorName.clear();
+        ui::execDialog(app::loginDialog());
+        return app::state().LoginOk;
+    }
     bool editsEmpty() const
     {
         for (int i = 1; i <= 4; ++i)
@@ -185,26 +199,26 @@ TEST_F(Operators, StoredPasswordStandsBehindAPlaceholder)
         clickRow(1);
         EXPECT_EQ(edit(1)->text(), "002");
         EXPECT_EQ(edit(2)->text(), "张三");
-        EXPECT_EQ(edit(3)->text(), placeholder);
-        EXPECT_EQ(edit(4)->text(), placeholder);
         EXPECT_EQ(placeholder.size(), 8);
+        for (int i : {3, 4}) {
+            EXPECT_TRUE(edit(i)->text().isEmpty()) << i;
+            EXPECT_EQ(edit(i)->placeholderText(), placeholder) << i;
+        }
 
         // Unchanged placeholder: the name changes, the password stays; under
         // a new code the clicked row's password is copied.
         clickRow(0);
         edit(2)->setText("管理员");
         click("spSkinButton1");
+        for (int i : {3, 4})
+            EXPECT_TRUE(edit(i)->placeholderText().isEmpty()) << i; // gone with the row
         clickRow(0);
         edit(1)->setText("003");
         click("spSkinButton1");
-        // Typing over the placeholder, even the same characters, sets a password.
+        // The placeholder's characters typed for real are a password.
         clickRow(1);
-        QTest::keyClick(edit(3), Qt::Key_End);
-        QTest::keyClick(edit(3), Qt::Key_Backspace);
-        edit(3)->insert(placeholder.right(1));
-        QTest::keyClick(edit(4), Qt::Key_End);
-        QTest::keyClick(edit(4), Qt::Key_Backspace);
-        edit(4)->insert(placeholder.right(1));
+        edit(3)->insert(placeholder);
+        edit(4)->insert(placeholder);
         click("spSkinButton1");
     });
     const auto all = operators();
@@ -217,6 +231,77 @@ TEST_F(Operators, StoredPasswordStandsBehindAPlaceholder)
     EXPECT_TRUE(core::verifyPassword(placeholder, all[1].mm));
     for (const Operator &o : all)
         EXPECT_FALSE(o.mm.contains(placeholder)) << o.code.toStdString();
+}
+
+// Typing into a password edit and deleting it again brings the placeholder
+// back, and the save keeps the stored password; only a typed password
+// replaces it.
+TEST_F(Operators, PasswordTypedAndDeletedKeepsTheStoredOne)
+{
+    const QString placeholder = app::TFormusergl::storedPasswordPlaceholder();
+    const auto typeAndDelete = [](QLineEdit *e) {
+        QTest::keyClick(e, Qt::Key_End);
+        QTest::keyClick(e, Qt::Key_X);
+        QTest::keyClick(e, Qt::Key_Backspace);
+    };
+    const auto selectAndDelete = [](QLineEdit *e) {
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_Delete);
+    };
+    const struct {
+        const char *name;
+        std::function<void(QLineEdit *, QLineEdit *)> keys;
+        const char *message; // nullptr: saved, keeping the password
+    } cases[] = {
+        {"type and delete in both",
+         [&](QLineEdit *a, QLineEdit *b) {
+             typeAndDelete(a);
+             typeAndDelete(b);
+         },
+         nullptr},
+        {"type and delete in the first", [&](QLineEdit *a, QLineEdit *) { typeAndDelete(a); },
+         nullptr},
+        {"select and delete in both",
+         [&](QLineEdit *a, QLineEdit *b) {
+             selectAndDelete(a);
+             selectAndDelete(b);
+         },
+         nullptr},
+        {"new password in the first only",
+         [](QLineEdit *a, QLineEdit *) { QTest::keyClicks(a, "x"); }, "密码和确认密码不相等"},
+    };
+    QString stored;
+    withWindow([&] {
+        save("002", "张三", "Secret9");
+        stored = operators()[1].mm;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            msgs.clear();
+            clickRow(1);
+            c.keys(edit(3), edit(4));
+            for (int i : {3, 4})
+                if (edit(i)->text().isEmpty())
+                    EXPECT_EQ(edit(i)->placeholderText(), placeholder) << i;
+            click("spSkinButton1");
+            EXPECT_EQ(msgs.texts(), c.message ? QStringList{c.message} : QStringList{});
+            EXPECT_EQ(operators()[1].mm, stored);
+        }
+    });
+    EXPECT_TRUE(logIn("002", "Secret9"));
+    EXPECT_EQ(app::state().CurrentOperatorName, "张三");
+
+    // A real new password is hashed and replaces the old one.
+    withWindow([&] {
+        clickRow(1);
+        QTest::keyClicks(edit(3), "Neu8");
+        QTest::keyClicks(edit(4), "Neu8");
+        click("spSkinButton1");
+    });
+    const QString mm = operators()[1].mm;
+    EXPECT_TRUE(core::isPasswordHash(mm));
+    EXPECT_FALSE(mm.contains("Neu8"));
+    EXPECT_FALSE(logIn("002", "Secret9"));
+    EXPECT_TRUE(logIn("002", "neu8"));
 }
 
 TEST_F(Operators, SavedPasswordIsHashedAndLogsIn)
@@ -239,6 +324,98 @@ TEST_F(Operators, SavedPasswordIsHashedAndLogsIn)
     EXPECT_EQ(app::state().CurrentOperatorName, "王五");
     // The dialog lives on for the whole run; the password does not.
     EXPECT_TRUE(app::loginDialog()->findChild<QLineEdit *>("Edit1")->text().isEmpty());
+}
+
+// An operator row of an older database keeps its password as plain text:
+// it logs in by the same rule as a hash (letter case of ASCII letters does
+// not count) and the row gets the hash at that first login.
+TEST_F(Operators, PlainStoredPasswordLogsInOnceAndIsHashed)
+{
+    const struct {
+        const char *code;
+        QVariant stored; // a null QVariant writes NULL
+        const char *typed;
+        bool logsIn;
+    } cases[] = {
+        {"101", "Abc123", "aBC123", true},
+        {"102", "密码Ab", "密码aB", true},
+        {"103", "密码", "密碼", false},  // no folding beyond ASCII letters
+        {"104", "Ärger", "ärger", false},
+        {"105", "abc", "abc ", false},
+        {"106", "", "", true},            // an empty password equals an empty one
+        {"107", "", "x", false},
+        {"108", QVariant(), "", false},   // no password at all admits nobody
+        {"109", "$argon2id$v=19$broken", "$argon2id$v=19$broken", false}, // a damaged hash
+    };
+    db::Query ins(&app::dbhouse()->adoacccon);
+    ins.sql().add("insert into userb(yhbh,yhxm,mm) values(:yhbh,:yhxm,:mm)");
+    for (const auto &c : cases) {
+        ins.paramByName("yhbh") = QString(c.code);
+        ins.paramByName("yhxm") = QString("操作员") + c.code;
+        ins.paramByName("mm") = c.stored.isNull() ? QVariant() : c.stored;
+        ins.execSQL();
+    }
+    const auto mmOf = [](const QString &code) {
+        db::Query q(&app::dbhouse()->adoacccon);
+        q.sql().add("select mm from userb where yhbh= :yhbh ");
+        q.paramByName("yhbh") = code;
+        q.open();
+        return q.fieldByName("mm").value();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        msgs.clear();
+        EXPECT_EQ(logIn(c.code, c.typed), c.logsIn);
+        const QVariant mm = mmOf(c.code);
+        if (!c.logsIn) {
+            EXPECT_EQ(msgs.texts(), QStringList{"密码不对！"});
+            EXPECT_EQ(mm, c.stored); // untouched, NULL included
+            continue;
+        }
+        EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
+        EXPECT_EQ(app::state().CurrentOperatorName, QString("操作员") + c.code);
+        EXPECT_TRUE(core::isPasswordHash(mm.toString()));
+        EXPECT_TRUE(core::verifyPassword(c.typed, mm.toString()));
+        // From now on the hash decides, by the same rule.
+        EXPECT_TRUE(logIn(c.code, c.stored.toString()));
+        EXPECT_EQ(mmOf(c.code), mm);
+        if (!c.stored.toString().isEmpty())
+            EXPECT_FALSE(logIn(c.code, ""));
+    }
+}
+
+// The hash goes into the row that logged in, not into other rows of the
+// same code; a hash that cannot be stored leaves the plain password and
+// does not stop the login.
+TEST_F(Operators, PlainPasswordIsHashedInItsOwnRowAndAFailedStoreStillLogsIn)
+{
+    const QString hashOne = core::hashPassword("one");
+    db::Query q(&app::dbhouse()->adoacccon);
+    q.sql().add("insert into userb(yhbh,yhxm,mm) values('200','甲',:a),('200','乙','two')");
+    q.paramByName("a") = hashOne;
+    q.execSQL();
+    q.sql().clear();
+    q.sql().add("create temp trigger refuse_update before update on main.userb "
+                "begin select raise(abort, 'disk I/O error'); end");
+    q.execSQL();
+
+    EXPECT_TRUE(logIn("200", "TWO"));
+    EXPECT_EQ(app::state().CurrentOperatorName, "乙");
+    EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
+    auto all = operators();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2].mm, "two");
+
+    q.sql().clear();
+    q.sql().add("drop trigger refuse_update");
+    q.execSQL();
+    EXPECT_TRUE(logIn("200", "two"));
+    EXPECT_EQ(app::state().CurrentOperatorName, "乙");
+    all = operators();
+    EXPECT_EQ(all[1].mm, hashOne);
+    EXPECT_TRUE(core::verifyPassword("two", all[2].mm));
+    EXPECT_TRUE(logIn("200", "one"));
+    EXPECT_EQ(app::state().CurrentOperatorName, "甲");
 }
 
 // tools/mkdb: the default operator's password comes from standard input or

@@ -46,4 +46,19 @@ bool verifyPassword(const QString &password, const QString &hash)
     return crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
 }
 
+bool isPasswordHash(const QString &stored)
+{
+    // A damaged hash still counts as one: it admits nobody, rather than
+    // becoming a password that can be read off the table.
+    return stored.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX))
+        || stored.startsWith(QLatin1String(crypto_pwhash_argon2i_STRPREFIX));
+}
+
+bool passwordMatches(const QString &password, const QString &stored)
+{
+    if (isPasswordHash(stored))
+        return verifyPassword(password, stored);
+    return folded(password) == folded(stored);
+}
+
 } // namespace core
