@@ -135,6 +135,8 @@ TEST_F(RegionRows, EachProvinceListsItsCitiesBeforeItsDistricts)
         {"河北", "石家庄市", "长安区"},  {"河北", "衡水市", "长安区"},   {"广东", "潮州市", "越秀区"},
         {"新疆", "阿勒泰地区", "天山区"}, {"湖北", "恩施土家族苗族自治州", "江岸区"},
         {"四川", "凉山彝族自治州", "锦江区"}, {"台湾", "澎湖县", "大安区"}, {"香港", "新界", "中西区"},
+        {"北京", "北京市", "东城区"},    {"天津", "天津市", "和平区"},   {"上海", "上海市", "黄浦区"},
+        {"重庆", "重庆市", "万州区"},
     };
     for (const auto &s : samples) {
         const int city = iidOf(QString::fromUtf8(s.city), QString::fromUtf8(s.bz));
@@ -149,6 +151,22 @@ TEST_F(RegionRows, EachProvinceListsItsCitiesBeforeItsDistricts)
         if (!isProvince(r) && (order.isEmpty() || order.last() != r.bz))
             order << r.bz;
     EXPECT_EQ(order.size(), 34);
+}
+
+// A municipality has no prefecture level: it is its own city, the first
+// row under its prefix, so that the city box finds it after the province.
+TEST_F(RegionRows, EachMunicipalityIsItsOwnFirstCity)
+{
+    for (const char *name : {"北京市", "天津市", "上海市", "重庆市"}) {
+        const QString city = QString::fromUtf8(name), prefix = city.left(2);
+        QStringList under;
+        for (const Region &r : rows)
+            if (r.bz == prefix)
+                under << r.name;
+        ASSERT_GT(under.size(), 1) << name;
+        EXPECT_EQ(under.first().toStdString(), name);
+        EXPECT_EQ(under.count(city), 1) << name;
+    }
 }
 
 TEST_F(RegionRows, InitialsArePinyinInitialsOfTheName)

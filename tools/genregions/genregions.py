@@ -12,7 +12,9 @@ Rows, in the order they get their autonumber iid:
      code (e.g. "110000"): it ends in 0 and holds none of the prefixes;
   2. then, province by province, its prefecture-level rows (ordered by
      code), then its county-level rows (ordered by code); bz = the first two
-     characters of the province's name, which contain no 0.
+     characters of the province's name, which contain no 0. A municipality
+     (北京市, 天津市, 上海市, 重庆市) has no prefecture level of its own:
+     its one city row is its own name, so that the city box finds it.
 Left out: the data set's placeholders of the prefecture level ("市辖区",
 "县", "省直辖县级行政区划", "自治区直辖县级行政区划"; the county-level
 units under them are kept), and the county-level statistical units that
@@ -55,6 +57,9 @@ PROVINCES = [
     ('新疆', '65'), ('香港', '81'), ('澳门', '82'), ('台湾', '71'),
 ]
 PLACEHOLDERS = {'市辖区', '县', '省直辖县级行政区划', '自治区直辖县级行政区划'}
+# Division codes of the municipalities, whose prefecture level holds only
+# placeholders.
+MUNICIPALITIES = {'11', '12', '31', '50'}
 
 
 def fetch_package(tmp):
@@ -95,6 +100,10 @@ def build(files):
             counties = [a['name'] for a in sorted(areas, key=lambda a: a['code'])
                         if a['provinceCode'] == code and not ('71' <= a['code'][4:6] <= '79')
                         and a['name'] != city_names.get(a['cityCode'])]
+            if code in MUNICIPALITIES:
+                if prefectures:
+                    sys.exit('municipality %s has prefecture-level rows %s' % (name, prefectures))
+                prefectures = [name]
         else:
             names = [n for n in others if n.startswith(prefix)]
             if len(names) != 1:
@@ -104,6 +113,8 @@ def build(files):
             counties = [d for c in others[name].values() for d in c]
         if name[:2] != prefix:
             sys.exit('%s does not begin with %s' % (name, prefix))
+        if not prefectures:
+            sys.exit('%s has no city' % name)
         head.append((name, code + '0000'))
         body += [(n, prefix) for n in prefectures + counties]
     return head + body

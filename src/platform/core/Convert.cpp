@@ -26,6 +26,15 @@ QString dateTimeToStr(const QDateTime &dt)
     return dateToStr(dt.date()) + QLatin1Char(' ') + timeToStr(dt.time());
 }
 
+int twoDigitYear(int yy, int thisYear)
+{
+    // The hundred years from fifty years before this one: in 2026, 76 is
+    // 1976, 99 is 1999, 24 is 2024 and 75 is 2075.
+    const int first = thisYear - 50;
+    const int year = first / 100 * 100 + yy;
+    return year < first ? year + 100 : year;
+}
+
 namespace {
 
 struct Scanner {
@@ -67,6 +76,10 @@ struct Scanner {
     }
 };
 
+// Dates are stored and compared as "yyyy-MM-dd" text: a fifth digit of the
+// year would sort the date among the wrong years.
+constexpr int kLastYear = 9999;
+
 bool scanDate(Scanner &sc, QDate &out)
 {
     int n1, n2, n3, l1, l2, l3;
@@ -80,14 +93,14 @@ bool scanDate(Scanner &sc, QDate &out)
         m = n2;
         d = n3;
         if (l1 <= 2)
-            y += QDate::currentDate().year() / 100 * 100;
+            y = twoDigitYear(y, QDate::currentDate().year());
     } else {
         y = QDate::currentDate().year();
         m = n1;
         d = n2;
     }
     QDate date(y, m, d);
-    if (!date.isValid() || y < 1)
+    if (!date.isValid() || y < 1 || y > kLastYear)
         return false;
     out = date;
     return true;

@@ -14,9 +14,13 @@ QString timeToStr(const QTime &t);                 // "9:05:07"
 // The date alone when there is no time of day, else date, blank, time.
 QString dateTimeToStr(const QDateTime &dt);
 
-// Accepts "yyyy-M-d" with blanks around the parts; two parts are month
-// and day of this year; a two-digit year is taken in this century.
+// Accepts "yyyy-M-d" with blanks around the parts, years 1 to 9999; two
+// parts are month and day of this year; a year of one or two digits is
+// read by twoDigitYear.
 std::optional<QDate> tryStrToDate(const QString &s);
+// The year ending in yy (0-99) within the hundred years that start fifty
+// years before thisYear.
+int twoDigitYear(int yy, int thisYear);
 // A date, optionally followed by "H:mm" or "H:mm:ss".
 std::optional<QDateTime> tryStrToDateTime(const QString &s);
 // Throw ui::AppError with the conversion's message when the text is no date.
