@@ -14,7 +14,6 @@
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
-#include "ui/Shell.h"
 
 #include <QAction>
 #include <QDate>
@@ -24,14 +23,15 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QWheelEvent>
 
 namespace app {
 
 namespace {
 TFormmain *g_main = nullptr;
 
-// The tab bar of the page control: clicks, its own keys and the wheel are
-// the operator's.
+// The tab bar of the page control: clicks and its own keys are the
+// operator's page changes.
 class PageTabBar : public QTabBar {
 public:
     explicit PageTabBar(TPageControl *owner) : QTabBar(owner), m_owner(owner) {}
@@ -50,10 +50,9 @@ protected:
         m_owner->runAsOperator([&] { QTabBar::keyPressEvent(e); });
     }
 #if QT_CONFIG(wheelevent)
-    void wheelEvent(QWheelEvent *e) override
-    {
-        m_owner->runAsOperator([&] { QTabBar::wheelEvent(e); });
-    }
+    // The wheel turns no page: a page change clears the entry fields and
+    // re-ticks the list, too much for a hand resting on the wheel.
+    void wheelEvent(QWheelEvent *e) override { e->ignore(); }
 #endif
 
 private:
@@ -272,8 +271,9 @@ void TFormmain::N5Click()
 
 void TFormmain::N9Click()
 {
-    // A missing file or no viewer gives no message of ours.
-    ui::openWithShell(helpFilePath());
+    // Our own viewer, so help shows on a desktop without a launcher for
+    // the file. A missing file gives no message of ours.
+    showHelpPage(this, helpFilePath());
 }
 
 void TFormmain::N4Click()

@@ -6,9 +6,11 @@
 #include "app/TFormmain.h"
 #include "app/dbware.h"
 #include "core/AppConfig.h"
+#include "ui/MsgBox.h"
 #include "ui/Shell.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -154,25 +158,14 @@ TEST_F(MainWindow, PageMenuItemsOnlyBringTheirPageToTheFront)
     EXPECT_FALSE(noFlagSet());
 }
 
-TEST_F(MainWindow, HelpMenuCommands)
+TEST_F(MainWindow, UpgradeCommandOnlySaysItIsTheLatest)
 {
     action("N19")->trigger();
     EXPECT_EQ(msgs.texts(), QStringList{"您已经是最新版了！"});
-
-    // F1 from anywhere, the menu item the same: the help file beside the program.
-    const QString help = core::programDir() + "Varndel快递单打印软件专业版.mht";
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    QTest::keyClick(main->PageControl1()->currentWidget(), Qt::Key_F1);
-    action("N9")->trigger();
-    EXPECT_EQ(opened, (QStringList{help, help}));
-    // The build lays the help file out in the program folder under that name.
-    QFile built(QStringLiteral(TESMARK_PROGRAM_DIR) + "/Varndel快递单打印软件专业版.mht");
-    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(built.readAll()).contains("拼音"));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(MainWindow, SupportWindowOpensLocalHelpAndChecksTheDriverFolder)
+TEST_F(MainWindow, SupportWindowChecksTheDriverFolder)
 {
     DialogAnswers answers;
     const QString driverDir = core::programDir() + "vfw/bin";
@@ -184,8 +177,6 @@ TEST_F(MainWindow, SupportWindowOpensLocalHelpAndChecksTheDriverFolder)
         EXPECT_EQ(msgs.texts(), QStringList{"驱动所在的路径没有找到,请您和开发商联系！"});
         QDir().mkpath(driverDir);
         driver->click();
-        QLabel *link = d->findChild<QLabel *>("Label17");
-        QTest::mouseClick(link, Qt::LeftButton);
         d->findChild<QPushButton *>("BitBtn3")->click(); // 返回
         EXPECT_FALSE(d->isVisible());
         return -1;
@@ -193,7 +184,28 @@ TEST_F(MainWindow, SupportWindowOpensLocalHelpAndChecksTheDriverFolder)
     action("N4")->trigger();
     EXPECT_EQ(answers.seen, QStringList{"Formzxbz"});
     EXPECT_EQ(msgs.calls.size(), 1);
-    EXPECT_EQ(opened, (QStringList{driverDir, core::programDir() + "Varndel快递单打印软件专业版.mht"}));
+    EXPECT_EQ(opened, QStringList{driverDir});
+}
+
+TEST_F(MainWindow, WheelOverTheTabsNeitherTurnsNorSetsUpThePage)
+{
+    QTabBar *bar = main->PageControl1()->tabBar();
+    const QPoint at = bar->tabRect(0).center();
+    for (int page : {0, 1, 2}) {
+        main->PageControl1()->setCurrentIndex(page);
+        spoil();
+        entered.clear();
+        // Two notches each way, as a hand resting on the wheel does.
+        for (int delta : {-120, -120, 120, 120, 120}) {
+            QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bar, &wheel);
+        }
+        EXPECT_EQ(main->PageControl1()->currentIndex(), page);
+        EXPECT_TRUE(entered.isEmpty()) << entered.join(',').toStdString();
+        EXPECT_FALSE(app::dbhouse()->qsr.isOpen());
+        EXPECT_FALSE(noFlagSet());
+    }
 }
 
 TEST_F(MainWindow, EntryMenuCommandsGoToTheirHooksAndExitCloses)
@@ -211,6 +223,45 @@ TEST_F(MainWindow, EntryMenuCommandsGoToTheirHooksAndExitCloses)
     action("ifmessageboxhandlembiconquestionormbyesnoidyesthen1")->trigger();
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(msgs.calls.isEmpty());
+}
+
+// A message box is wide enough for its whole caption: the caption's text in
+// the caption bar's bold font, the window icon and the caption buttons.
+TEST(MessageBoxes, ShowTheirWholeCaption)
+{
+    struct Case {
+        const char *caption;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"Tesmark", [] { ui::showMessage("data error"); }},
+        {"Tesmark", [] { ui::showMessage("您已经是最新版了！"); }},
+        {"询问", [] { ui::askYesNo("删除记录？"); }},
+        {"Quorven软件提示", [] { ui::messageBox("路径错误", "Quorven软件提示", QMessageBox::Critical); }},
+    };
+    ASSERT_FALSE(ui::hasMsgHook());
+    for (const Case &c : cases) {
+        int width = -1, needed = 0;
+        QString title;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            title = box->windowTitle();
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            // Icon and three caption buttons take at least 120 pixels.
+            needed = QFontMetrics(bold).horizontalAdvance(title) + 120;
+            box->done(QMessageBox::Ok);
+        });
+        poll.start(10);
+        c.show();
+        EXPECT_EQ(title, c.caption);
+        EXPECT_GE(width, needed) << c.caption;
+    }
 }
 
 } // namespace

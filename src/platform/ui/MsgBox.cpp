@@ -1,7 +1,10 @@
 #include "ui/MsgBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QScreen>
+#include <QSpacerItem>
 
 namespace ui {
 
@@ -10,6 +13,25 @@ MsgHook &hook()
 {
     static MsgHook h;
     return h;
+}
+
+// The caption bar holds the caption in a bold face, the window icon and the
+// caption buttons. A box sized to its text alone cuts a caption longer than
+// the text ("Te… rk"): a spacer across the box's grid keeps it wide enough.
+constexpr int kCaptionBarAllowance = 150;
+
+void fitCaption(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kCaptionBarAllowance;
+    if (QScreen *screen = box.screen())
+        width = qMin(width, screen->availableGeometry().width() * 9 / 10);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QMessageBox::StandardButton run(MsgCall call, QWidget *parent)
@@ -21,6 +43,8 @@ QMessageBox::StandardButton run(MsgCall call, QWidget *parent)
     box.setTextFormat(Qt::PlainText);
     if (call.buttons & QMessageBox::Yes)
         box.setDefaultButton(QMessageBox::Yes);
+    // Last: setting the icon or texts lays the box out anew.
+    fitCaption(box);
     if (!parent) {
         box.adjustSize();
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
