@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QFileInfo>
 
-#include <sqlite3.h>
 
 namespace print {
 
@@ -71,10 +70,6 @@ void previewTemplate(const CourierProfile &courier)
     MarkingWhilePreviewed marking(r);
     r->ShowReportPreview();
 }
-
-// Some errors (a full disk, a lost lock) make the database undo the whole
-// transaction at once; the statements after them would each commit alone.
-bool transactionAlive(db::Connection &c) { return !sqlite3_get_autocommit(c.handle()); }
 
 } // namespace
 
@@ -199,7 +194,7 @@ void MarkWaybillsPrinted()
                     serial.setAsInteger(staged.fieldByName(QStringLiteral("hbxh")).asInteger());
                     q.execSQL();
                 } catch (const std::exception &) {
-                    if (!transactionAlive(d->adoacccon))
+                    if (!d->adoacccon.transactionAlive())
                         throw;
                 }
                 staged.next();

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -48,6 +49,10 @@ void setupApplication()
     if (done)
         return;
     done = true;
+    // Without TZ the C library reads the zone file again for every local
+    // date it converts; a batch print converts hundreds of thousands.
+    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installFontSubstitutes();
     QFont font(QStringLiteral("宋体"));

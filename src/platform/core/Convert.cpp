@@ -272,10 +272,25 @@ QString dbDateText(const QDate &d)
 
 std::optional<QDateTime> parseDbDateTime(const QString &s)
 {
-    if (s.size() == 19) {
-        QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (dt.isValid())
-            return dt;
+    // The stored form "yyyy-MM-dd HH:mm:ss" read digit by digit: lists and
+    // prints read it for every row.
+    if (s.size() == 19 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')
+        && s.at(10) == QLatin1Char(' ') && s.at(13) == QLatin1Char(':')
+        && s.at(16) == QLatin1Char(':')) {
+        bool digits = true;
+        auto number = [&](int from, int len) {
+            int v = 0;
+            for (int i = from; i < from + len; ++i) {
+                const char16_t c = s.at(i).unicode();
+                digits = digits && c >= u'0' && c <= u'9';
+                v = v * 10 + (c - u'0');
+            }
+            return v;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2));
+        if (digits && date.isValid() && time.isValid())
+            return QDateTime(date, time);
     }
     return tryStrToDateTime(s);
 }

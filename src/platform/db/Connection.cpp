@@ -54,8 +54,11 @@ Connection::Connection(QObject *parent) : QObject(parent) {}
 
 Connection::~Connection()
 {
-    for (Query *q : m_queries)
+    // Statements go before the handle they belong to.
+    for (Query *q : m_queries) {
+        q->releaseStatement();
         q->m_conn = nullptr;
+    }
     if (m_db)
         sqlite3_close(m_db);
 }
@@ -123,8 +126,10 @@ void Connection::checkRequirements()
 
 void Connection::close()
 {
-    for (Query *q : m_queries)
+    for (Query *q : m_queries) {
         q->close();
+        q->releaseStatement();
+    }
     if (m_db) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -141,6 +146,11 @@ sqlite3 *Connection::handle()
 }
 
 void Connection::execScript(const QString &sql) { Statement::exec(handle(), sql.toUtf8()); }
+
+bool Connection::transactionAlive() const
+{
+    return m_depth > 0 && m_db && !sqlite3_get_autocommit(m_db);
+}
 
 Connection::Stamp Connection::stamp()
 {

@@ -61,6 +61,10 @@ public:
         bool m_done = false;
     };
     bool inTransaction() const { return m_depth > 0; }
+    // False once the engine has undone an open transaction by itself (some
+    // errors, such as a full disk, do): statements after that would each
+    // commit alone.
+    bool transactionAlive() const;
 
     // Changes whenever the database may hold other data than before: a
     // write, a rollback, a reopen, another process's commit.

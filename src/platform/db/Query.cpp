@@ -205,27 +205,50 @@ void Query::setParam(const QString &name, const QVariant &v) { m_params.insert(n
 
 QVariant Query::paramValue(const QString &name) const { return m_params.value(name.toLower()); }
 
-std::unique_ptr<Statement> Query::prepare()
+Statement &Query::prepare()
 {
     if (!m_conn)
         throw DbError(QStringLiteral("No connection"));
-    auto st = std::make_unique<Statement>(m_conn->handle(), m_sql.text().toUtf8());
-    const int n = st->parameterCount();
+    sqlite3 *db = m_conn->handle();
+    const QString text = m_sql.text();
+    // A command run row after row keeps its text: prepared once.
+    if (m_prepared && m_preparedText == text && m_prepared->database() == db) {
+        m_prepared->reset();
+    } else {
+        m_prepared.reset();
+        m_prepared = std::make_unique<Statement>(db, text.toUtf8());
+        m_preparedText = text;
+    }
+    Statement &st = *m_prepared;
+    const int n = st.parameterCount();
     for (int i = 1; i <= n; ++i) {
-        const QString name = st->parameterName(i);
+        const QString name = st.parameterName(i);
         if (name.isEmpty())
             throw DbError(QStringLiteral("Parameters are bound by name only"));
         auto it = m_params.constFind(name);
         if (it == m_params.constEnd())
             throw DbError(QStringLiteral("Parameter '%1' has no value").arg(name));
-        st->bind(i, *it);
+        st.bind(i, *it);
     }
     return st;
 }
 
+void Query::releaseStatement()
+{
+    m_prepared.reset();
+    m_preparedText.clear();
+}
+
 void Query::execSQL()
 {
-    m_rowsAffected = prepare()->run();
+    Statement &st = prepare();
+    try {
+        m_rowsAffected = st.run();
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
 }
 
 // ---- Query: opening ---------------------------------------------------------
@@ -243,8 +266,15 @@ void Query::open()
     if (!same) {
         // The old rows go before the new ones come.
         clearResult();
-        std::unique_ptr<Statement> st = prepare();
-        fetch(*st);
+        Statement &st = prepare();
+        try {
+            fetch(st);
+        } catch (...) {
+            st.reset();
+            clearResult();
+            throw;
+        }
+        st.reset();
         m_held = true;
         m_heldText = text;
         m_heldParams = m_params;

@@ -160,7 +160,9 @@ private:
 
     void setParam(const QString &name, const QVariant &v);
     void linesChanged();
-    std::unique_ptr<Statement> prepare();
+    // The statement of the current text, prepared once and bound anew.
+    Statement &prepare();
+    void releaseStatement();
     void fetch(Statement &st);
     bool canKeepKeysOnly() const;
     void keepKeysOnly(Statement &st);
@@ -176,6 +178,8 @@ private:
 
     Connection *m_conn;
     Lines m_sql;
+    std::unique_ptr<Statement> m_prepared;
+    QString m_preparedText;
     QStringList m_paramNames; // lower case, as found in the statement
     QHash<QString, QVariant> m_params; // lower-case name -> value
 
