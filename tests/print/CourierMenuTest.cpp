@@ -77,9 +77,10 @@ TEST(PrintMenus, HoldTheCouriersInTableOrderAndPopUpAtTheCursor)
                    &print::PrintPart::spSkinMenuButton3Click}};
     for (const Popup &p : popups) {
         // The buttons come with the entry pages; without them the handler.
-        if (auto *b = main->findChild<QAbstractButton *>(p.button))
+        if (auto *b = main->findChild<QAbstractButton *>(p.button)) {
+            EXPECT_EQ(b->toolTip(), QStringLiteral("查看")) << p.button;
             b->click();
-        else
+        } else
             (part->*p.handler)();
         EXPECT_TRUE(p.menu->isVisible()) << p.button;
         EXPECT_EQ(p.menu->pos(), QCursor::pos()) << p.button;
