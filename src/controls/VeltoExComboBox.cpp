@@ -3,12 +3,15 @@
 #include "db/DataSource.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace controls {
 
@@ -68,12 +71,35 @@ public:
     {
         setFrameShape(QFrame::NoFrame);
     }
+    ~Popup() override { qApp->removeEventFilter(this); }
 
 protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QFrame::showEvent(e);
+        qApp->installEventFilter(this);
+    }
     void hideEvent(QHideEvent *e) override
     {
+        qApp->removeEventFilter(this);
         QFrame::hideEvent(e);
         m_owner->PopupDeactivate();
+    }
+    // A press on another window closes the popup before that window sees
+    // it, so the press goes on to the field, tab or button under the mouse.
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress && watched->isWindowType()
+            && watched != windowHandle()) {
+            const QPoint at = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();
+            if (!geometry().contains(at))
+                hide();
+        } else if (e->type() == QEvent::ApplicationStateChange && watched == qApp
+                   && static_cast<QApplicationStateChangeEvent *>(e)->applicationState()
+                          != Qt::ApplicationActive) {
+            hide(); // another program was activated
+        }
+        return false;
     }
 
 private:
@@ -266,6 +292,11 @@ void TVeltoExComboBox::DropDown()
     }
     m_dropped = true;
     m_popup->show();
+    // A popup that holds the pointer swallows the press that closes it (X11
+    // replays none); without the grab that press reaches its window, and the
+    // popup's filter closes the popup first.
+    if (QWindow *w = m_popup->windowHandle())
+        w->setMouseGrabEnabled(false);
     m_grid->setFocus(Qt::PopupFocusReason);
 }
 

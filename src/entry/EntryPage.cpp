@@ -253,8 +253,7 @@ EntryPage::EntryPage(QWidget *parent) : QWidget(parent), ui(new Ui::Tabst)
                        &EntryPage::spSkinButton12Click);
     ui::connectGuarded(ui->BitBtn5, &QPushButton::clicked, this, &EntryPage::BitBtn5Click);
     ui::connectGuarded(ui->BitBtn6, &QPushButton::clicked, this, &EntryPage::BitBtn6Click);
-    ui::connectGuarded(m_grid, &grid::DBGridEh::dataRowDoubleClicked, this,
-                       &EntryPage::DBGridEh1DblClick);
+    ui::connectGuarded(m_grid, &grid::DBGridEh::dblClicked, this, &EntryPage::DBGridEh1DblClick);
     ui::connectGuarded(m_grid, &grid::DBGridEh::mousePressed, this,
                        &EntryPage::DBGridEh1MouseDown);
 }

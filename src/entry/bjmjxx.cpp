@@ -3,6 +3,7 @@
 #include "ui_TFormbjmjxx.h"
 
 #include "app/dbware.h"
+#include "controls/HzSpell.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
 
@@ -15,20 +16,23 @@
 
 namespace entry {
 
-void WriteSender(const SenderFields &f, bool adding, qint64 iid)
+void WriteSender(const SenderFields &f, bool adding, qint64 iid, const QString &formerName)
 {
     db::Query &qins = app::dbhouse()->qins;
+    const bool initials = adding || f.tbyhm != formerName;
     if (adding) {
         app::setSql(qins,
                     {QStringLiteral("insert into tb_fhrxxb(jjr,jjrdz,dh,jbr,sjhm,yzbm,dwmc,csmc,"
-                                    "strwz,tbyhm,bzsm,brqm,fhrsq)"),
+                                    "strwz,tbyhm,bzsm,brqm,fhrsq,tbyhmpy)"),
                      QStringLiteral(" values(:jjr,:jjrdz,:dh,:jbr,:sjhm,:yzbm,:dwmc,:csmc,:strwz,"
-                                    ":tbyhm,:bzsm,:brqm,:fhrsq )")});
+                                    ":tbyhm,:bzsm,:brqm,:fhrsq,:tbyhmpy )")});
     } else {
         app::setSql(qins, {QStringLiteral("update tb_fhrxxb set jjr= :jjr,jjrdz= :jjrdz,dh= :dh,"
                                           "sjhm= :sjhm,jbr= :jbr,yzbm= :yzbm,dwmc= :dwmc,"
                                           "csmc= :csmc,strwz= :strwz,tbyhm= :tbyhm,bzsm= :bzsm,"
-                                          "brqm= :brqm,fhrsq= :fhrsq  where iid= :iid ")});
+                                          "brqm= :brqm,fhrsq= :fhrsq")
+                               + (initials ? QStringLiteral(",tbyhmpy= :tbyhmpy") : QString())
+                               + QStringLiteral("  where iid= :iid ")});
     }
     const std::pair<const char *, const QString &> params[] = {
         {"jjr", f.jjr},     {"jjrdz", f.jjrdz}, {"dh", f.dh},       {"sjhm", f.sjhm},
@@ -38,6 +42,8 @@ void WriteSender(const SenderFields &f, bool adding, qint64 iid)
     };
     for (const auto &[name, value] : params)
         qins.paramByName(QLatin1String(name)).setAsString(value);
+    if (initials)
+        qins.paramByName(QStringLiteral("tbyhmpy")).setAsString(hzspell::PinyinInitials(f.tbyhm));
     if (!adding)
         qins.paramByName(QStringLiteral("iid")).setAsInteger(iid);
     qins.execSQL();
@@ -105,6 +111,7 @@ void TFormbjmjxx::LoadCurrentSender()
     for (int n = 1; n <= 11; ++n)
         field(n)->setText(q.fieldByName(QLatin1String(columns[n - 1])).asString());
     ui->Edit12->setText(QString::number(q.fieldByName(QStringLiteral("iid")).asInteger()));
+    m_formerName = ui->edit10->text();
 }
 
 void TFormbjmjxx::showEvent(QShowEvent *e)
@@ -138,7 +145,7 @@ void TFormbjmjxx::spSkinButton12Click()
     }
     const bool adding = app::state().SenderEditMode;
     // Edit12 is hidden and holds the iid that LoadCurrentSender wrote.
-    WriteSender(fields(), adding, adding ? 0 : ui->Edit12->text().toLongLong());
+    WriteSender(fields(), adding, adding ? 0 : ui->Edit12->text().toLongLong(), m_formerName);
     ui::showMessage(adding ? QStringLiteral("数据保存成功！") : QStringLiteral("数据修改成功！"),
                     this);
     // The list shows the book as it now stands, its first sender current.

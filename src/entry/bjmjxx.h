@@ -21,9 +21,13 @@ struct SenderFields {
 };
 
 // Inserts a sender row, or (adding false) rewrites the row iid. The city is
-// written also into fhrsq and the remark into brqm; no pinyin initials.
+// written also into fhrsq and the remark into brqm. The name's pinyin
+// initials go into tbyhmpy on an insert, and on a rewrite whose name differs
+// from formerName (the name the row had), so that the look-ups find the
+// sender by them; a rewrite that keeps the name keeps the row's initials.
 // Database errors are not caught.
-void WriteSender(const SenderFields &f, bool adding, qint64 iid);
+void WriteSender(const SenderFields &f, bool adding, qint64 iid,
+                 const QString &formerName = QString());
 
 // Moves a window to the middle of its screen's free area.
 void centreOnScreen(QWidget *w);
@@ -50,6 +54,7 @@ private:
     SenderFields fields() const;
 
     std::unique_ptr<Ui::TFormbjmjxx> ui;
+    QString m_formerName; // the loaded sender's name
 };
 
 } // namespace entry

@@ -1,6 +1,7 @@
 // The look-ups of the general entry page: names and regions found by
 // their beginning or their pinyin initials, the fills from the address
-// books, the narrowing to a province and the copy of the city.
+// books, the narrowing to a province and the copy of the city, and a click
+// elsewhere while a drop-down is open.
 #include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
@@ -14,8 +15,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -249,4 +254,68 @@ TEST(Lookups, ADatabaseErrorIsShownAndTheFocusStays)
     EXPECT_EQ(r.msgs.calls.size(), 1);
     EXPECT_FALSE(r.box("comjjr")->isDroppedDown());
     EXPECT_EQ(focused(), "comjjr");
+}
+
+TEST(Lookups, AClickElsewhereClosesTheDropDownAndReachesWhatWasClicked)
+{
+    enum class Target { Field, Button, Tab, OtherProgram };
+    for (Target target : {Target::Field, Target::Button, Target::Tab, Target::OtherProgram}) {
+        SCOPED_TRACE(int(target));
+        QStringList focusLog; // outlives the window and its last focus changes
+        LookupRun r;
+        addBooks();
+        app::TFormmain *main = r.run.program().mainWindow();
+        TVeltoExComboBox *box = r.box("comjjr");
+        r.lookUp("comjjr", "张三");
+        ASSERT_TRUE(box->isDroppedDown());
+        QCoreApplication::processEvents();
+        QObject::connect(qApp, &QApplication::focusChanged, box, [&](QWidget *, QWidget *now) {
+            focusLog << (now ? now->objectName() : QString());
+        });
+        QTabBar *tabs = main->PageControl1()->tabBar();
+        auto *button = r.w<QPushButton>("spSkinButton22"); // 查询
+        QSignalSpy buttonClicks(button, &QPushButton::clicked);
+        if (target == Target::OtherProgram) {
+            QApplicationStateChangeEvent away(Qt::ApplicationInactive);
+            QCoreApplication::sendEvent(qApp, &away);
+        } else {
+            const std::pair<QWidget *, QPoint> spots[] = {
+                {r.w("Edit20"), r.w("Edit20")->rect().center()},
+                {button, button->rect().center()},
+                {tabs, tabs->tabRect(1).center()},
+            };
+            const auto [clicked, at] = spots[int(target)];
+            const QPoint global = clicked->mapToGlobal(at);
+            ASSERT_FALSE(box->popup()->geometry().contains(global));
+            // Through the main window, where the press goes when the popup
+            // holds no pointer grab.
+            QWindow *win = main->windowHandle();
+            QTest::mouseClick(win, Qt::LeftButton, {}, win->mapFromGlobal(global));
+            QCoreApplication::processEvents();
+        }
+
+        EXPECT_FALSE(box->isDroppedDown());
+        // The focus came back to the box from the grid, the close's step
+        // moved it on (the name's leave filled the group), then the click.
+        EXPECT_EQ(focusLog.mid(0, 2), (QStringList{"comjjr", "Edit1"}));
+        if (target != Target::Button) { // 查询 empties the page
+            EXPECT_EQ(r.text("comjjr"), "张三");
+            EXPECT_EQ(r.text("Edit1"), "张三公司");
+        }
+        switch (target) {
+        case Target::Field:
+            EXPECT_EQ(focused(), "Edit20");
+            break;
+        case Target::Button:
+            EXPECT_EQ(buttonClicks.size(), 1);
+            EXPECT_EQ(focused(), "Edit12");
+            break;
+        case Target::Tab:
+            EXPECT_EQ(main->PageControl1()->currentIndex(), 1);
+            break;
+        case Target::OtherProgram:
+            EXPECT_EQ(focused(), "Edit1");
+            break;
+        }
+    }
 }

@@ -42,7 +42,7 @@ QVector<QStringList> senders()
     return rows;
 }
 
-void addSender(const QString &name, const QString &company, const QString &pinyin)
+void addSender(const QString &name, const QString &company, const QVariant &pinyin)
 {
     db::Query q(&app::dbhouse()->adoacccon);
     q.sql().add("insert into tb_fhrxxb(tbyhm,tbyhmpy,jjr,dwmc,csmc,bzsm) values(:n,:p,:n,:d,'杭州','备')");
@@ -133,7 +133,7 @@ TEST_F(Senders, ListShowsTheBookInItsVisibleColumns)
     });
 }
 
-TEST_F(Senders, AddingStaysOpenForTheNextSenderAndWritesNoInitials)
+TEST_F(Senders, AddingStaysOpenForTheNextSenderAndWritesTheInitials)
 {
     withList([&] {
         withEdit("spSkinButton3", [&] {
@@ -155,6 +155,7 @@ TEST_F(Senders, AddingStaysOpenForTheNextSenderAndWritesNoInitials)
 
             for (const char *prefix : {"a", "b", "a"}) {
                 fillAll(prefix);
+                field(10)->setText(*prefix == 'a' ? "张三丰" : "Ｌi四 5");
                 click(edit, "spSkinButton12");
                 EXPECT_EQ(msgs.lastText(), "数据保存成功！");
                 EXPECT_TRUE(edit->isVisible());
@@ -173,11 +174,13 @@ TEST_F(Senders, AddingStaysOpenForTheNextSenderAndWritesNoInitials)
     const auto rows = senders();
     ASSERT_EQ(rows.size(), 3); // a name already in the book is added again
     // jjr .. bzsm from edit1 .. edit11 by the table of the window; the city
-    // again into fhrsq, the remark into brqm; no pinyin initials.
+    // again into fhrsq, the remark into brqm; the name's pinyin initials.
     EXPECT_EQ(rows[1].mid(0, 13), (QStringList{"b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8",
-                                               "b9", "b10", "b11", "b11", "b8"}));
-    EXPECT_EQ(rows[1].last(), "NULL");
+                                               "b9", "Ｌi四 5", "b11", "b11", "b8"}));
+    EXPECT_EQ(rows[1].last(), "Lis5");
+    EXPECT_EQ(rows[0].last(), "zsf");
     EXPECT_EQ(rows[0].mid(0, 13), rows[2].mid(0, 13));
+    EXPECT_EQ(rows[2].last(), "zsf");
 }
 
 TEST_F(Senders, SaveRequiresCompanyThenSenderName)
@@ -236,9 +239,43 @@ TEST_F(Senders, ModifyRewritesTheChosenRowAndCloses)
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(after[0], before[0]);
     // The unchanged fields are written back as they were, the city also
-    // into fhrsq and the remark into brqm; the former initials stay.
+    // into fhrsq and the remark into brqm; the new name's initials.
     EXPECT_EQ(after[1], (QStringList{"乙", "", "", "", "", "", "乙公司", "杭州", "", "丙", "备",
-                                     "备", "杭州", before[1][13], "y"}));
+                                     "备", "杭州", before[1][13], "b"}));
+}
+
+TEST_F(Senders, ModifyKeepsTheInitialsUnlessTheNameChanges)
+{
+    const QVariant null;
+    const struct {
+        QString former;
+        QVariant stored;
+        QString saved;
+        QString after; // the row's initials after the save
+    } cases[] = {
+        {"张三", "zz", "张三", "zz"}, // the name kept: its initials too, even odd ones
+        {"张三", null, "张三", "NULL"},
+        {"张三", "zz", "李四", "ls"},
+        {"张三", null, "abc", "abc"},
+        {"ABC", "ABC", "abc", "abc"}, // a change of case is a change
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.former + " " + c.saved).toStdString());
+        db::Query q(&app::dbhouse()->adoacccon);
+        q.sql().add("delete from tb_fhrxxb");
+        q.execSQL();
+        addSender(c.former, "某公司", c.stored);
+        withList([&] {
+            withEdit("spSkinButton1", [&] {
+                field(10)->setText(c.saved);
+                click(edit, "spSkinButton12");
+            });
+        });
+        const auto rows = senders();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0][9], c.saved);
+        EXPECT_EQ(rows[0].last(), c.after);
+    }
 }
 
 TEST_F(Senders, ModifyOnAnEmptyListDoesNothing)

@@ -1,7 +1,8 @@
 // The waybill list of the general entry page: its two list commands with
 // the phone filter and the date range, their date checks, the date
 // buttons, and the list grid with its columns, sorting, purple printed
-// rows and the waybill remembered on a mouse press.
+// rows, the waybill remembered on a mouse press and the double-click below
+// the rows.
 #include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
@@ -257,6 +258,27 @@ TEST(WaybillGrid, TitleClickSortsAndAMousePressRemembersTheWaybill)
     EXPECT_FALSE(r.w("BitBtn2")->isEnabled());
     EXPECT_TRUE(r.w("BitBtn3")->isEnabled());
     EXPECT_EQ(r.w<QLineEdit>("Estiid")->text(), "0");
+}
+
+TEST(WaybillGrid, ADoubleClickBelowTheRowsLoadsTheCurrentWaybill)
+{
+    ListRun r;
+    addWaybill("b", "1", "", QDate::currentDate());
+    const qint64 c = addWaybill("c", "1", "", QDate::currentDate());
+    addWaybill("a", "1", "", QDate::currentDate());
+    r.click("spSkinButton22");
+    grid::DBGridEh *g = r.grid();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      g->visualRect(g->displayModel()->index(1, 2)).center());
+    ASSERT_EQ(list().currentRow(), 1);
+    const QPoint below(g->visualRect(g->displayModel()->index(2, 2)).center().x(),
+                       g->viewport()->height() - 5);
+    ASSERT_EQ(g->rowAt(below.y()), -1);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(r.w<QLineEdit>("Estiid")->text(), QString::number(c));
+    EXPECT_EQ(r.text("comsjr"), "c");
+    EXPECT_TRUE(r.w("BitBtn2")->isEnabled());
+    EXPECT_FALSE(r.w("BitBtn3")->isEnabled());
 }
 
 TEST(WaybillList, DateButtonsShowWhileTheirFieldHasTheFocusAndWriteThePickedDate)

@@ -154,11 +154,27 @@ TEST_F(GridTest, FollowsTheListsCurrentRowAndMovesIt)
     }
     EXPECT_EQ(presses.size(), 2);
 
-    QSignalSpy doubles(&grid, &grid::DBGridEh::dataRowDoubleClicked);
-    const int row = grid.rowAt(10);
-    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(row, Name));
-    ASSERT_EQ(doubles.size(), 1);
-    EXPECT_EQ(doubles.at(0).at(0).toInt(), row);
+}
+
+TEST_F(GridTest, ADoubleClickOnARowOrBelowTheRowsIsReported)
+{
+    insertNumbered(3);
+    openList();
+    QSignalSpy doubles(&grid, &grid::DBGridEh::dblClicked);
+    int currentAtDouble = -1;
+    QObject::connect(&grid, &grid::DBGridEh::dblClicked, [&] { currentAtDouble = q.currentRow(); });
+    // On a row: that row is current when the signal comes.
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(2, Name));
+    EXPECT_EQ(doubles.size(), 1);
+    EXPECT_EQ(currentAtDouble, 2);
+    // Below the rows: the current row stays.
+    q.setCurrentRow(1);
+    const QPoint below(cellCentre(2, Name).x(), grid.viewport()->height() - 5);
+    ASSERT_EQ(grid.rowAt(below.y()), -1);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(doubles.size(), 2);
+    EXPECT_EQ(currentAtDouble, 1);
+    EXPECT_EQ(q.currentRow(), 1);
 }
 
 TEST_F(GridTest, RowTextColourComesFromTheHook)

@@ -527,9 +527,7 @@ void DBGridEh::headerPressed(QWidget *header, QMouseEvent *e)
 void DBGridEh::mouseDoubleClickEvent(QMouseEvent *e)
 {
     ui::runGuarded([&] { QTableView::mouseDoubleClickEvent(e); });
-    const QModelIndex idx = indexAt(e->position().toPoint());
-    if (idx.isValid())
-        ui::runGuarded([&] { emit dataRowDoubleClicked(idx.row()); });
+    ui::runGuarded([&] { emit dblClicked(); });
 }
 
 bool DBGridEh::viewportEvent(QEvent *e)

@@ -71,7 +71,9 @@ public:
     QString hint() const { return m_hint; }
 
 signals:
-    void dataRowDoubleClicked(int row);
+    // A double-click in the data area, on a row or below the rows; a
+    // double-click on a row has made that row current.
+    void dblClicked();
     // After the grid has handled the press: a press on a data row has made
     // that row current.
     void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos);
