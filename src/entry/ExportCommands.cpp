@@ -4,6 +4,7 @@
 #include "app/dbware.h"
 #include "controls/FormWait.h"
 #include "entry/mjxx.h"
+#include "export/DesktopApp.h"
 #include "export/GridExport.h"
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
@@ -43,9 +44,6 @@ QString filterEntry(const FileType &t)
         + QLatin1Char(')');
 }
 
-const QString kNoExcel =
-    QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！");
-
 // The model columns the grid shows, in the order shown.
 QVector<int> shownColumns(const QTableView &grid)
 {
@@ -68,6 +66,26 @@ void reportWriteFailure(const QString &fileName, const QString &error)
 {
     ui::showErrorBox(QStringLiteral("文件无法写入：") + QDir::toNativeSeparators(fileName)
                      + QLatin1Char('\n') + error);
+}
+
+// Opens a written workbook when the desktop has an application for it.
+bool openWorkbook(const QString &fileName, bool canOpen)
+{
+    return canOpen && ui::openWithShell(fileName);
+}
+
+bool desktopOpensXls()
+{
+    return gridexport::desktopHasApplicationFor(gridexport::XlsMimeType);
+}
+
+// The workbook was written but nothing opened it: that is no failure, the
+// operator only needs to know where it is.
+void tellWhereSaved(const QString &fileName, QWidget *parent)
+{
+    ui::showMessage(QStringLiteral("文件已保存到：") + QDir::toNativeSeparators(fileName)
+                        + QStringLiteral("\n本机没有可以打开Excel文件的程序。"),
+                    parent);
 }
 
 // The wait note shown from construction to destruction, also when an
@@ -145,12 +163,12 @@ void ExportGridToFile(QTableView *grid, bool openFlag)
         // The title row's font and colour, the printed grid lines and the
         // page-number footer are in the workbook itself.
         if (written && type.format == gridexport::Format::Xls && openFlag)
-            opened = ui::openWithShell(fileName);
+            opened = openWorkbook(fileName, desktopOpensXls());
     }
     if (!written)
         reportWriteFailure(fileName, written.error);
     else if (!opened)
-        ui::showMessage(kNoExcel, grid->window());
+        tellWhereSaved(fileName, grid->window());
 }
 
 bool ExportGridToExcel(QTableView *grid)
@@ -163,6 +181,9 @@ bool ExportGridToExcel(QTableView *grid)
         && !ui::askYesNo(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"),
                          grid->window()))
         return false;
+    // Asked before the file dialog; with no application the workbook is
+    // still written, and the operator told where.
+    const bool canOpen = desktopOpensXls();
     QString fileName = ui::getSaveFileName(grid->window(), QString(), QString(), QString(),
                                            QStringLiteral("Excel文件(*.xls)"));
     if (fileName.isEmpty())
@@ -182,10 +203,8 @@ bool ExportGridToExcel(QTableView *grid)
         reportWriteFailure(fileName, written.error);
         return false;
     }
-    if (!ui::openWithShell(fileName)) {
-        ui::showMessage(kNoExcel, grid->window());
-        return false;
-    }
+    if (!openWorkbook(fileName, canOpen))
+        tellWhereSaved(fileName, grid->window());
     return true;
 }
 

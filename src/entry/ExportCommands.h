@@ -20,14 +20,17 @@ QString AppendExportExtension(const QString &fileName, const QString &extension)
 
 // Asks for a file and a type and writes the grid's shown columns and all
 // its rows; an xls file is then opened with the desktop's application when
-// openFlag is set. A grid without rows ends silently.
+// openFlag is set, or, when the desktop has none, the operator is told
+// where it was saved. A grid without rows ends silently.
 void ExportGridToFile(QTableView *grid, bool openFlag);
 
-// Writes the grid's shown columns and rows (at most 65535) into an Excel 97
-// workbook of text cells and opens it with the desktop's application.
-// False when the export was given up (declined question, declined
-// overwrite, failed write, nothing to open the file with); true when it ran
-// to its end or the file dialog was cancelled.
+// Writes the grid's shown columns and rows (at most 65535, asked first when
+// there are more) into an Excel 97 workbook of text cells and opens it with
+// the desktop's application, asked for before the file dialog; with none,
+// the workbook is written all the same and the operator told where. False
+// when the export was given up (declined question, declined overwrite,
+// failed write); true when it ran to its end or the file dialog was
+// cancelled.
 bool ExportGridToExcel(QTableView *grid);
 
 // Fills main.hooks.openSenderBook and main.hooks.exportGrid, and attaches

@@ -1,6 +1,7 @@
 // The grid export commands: the file types of the save dialog, the
 // extension rules, the text workbook with its row limit and overwrite
-// question, failed writes, and the menu item and button that run them.
+// question, failed writes, a desktop without a spreadsheet application, and
+// the menu item and button that run them.
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
@@ -9,6 +10,7 @@
 #include "app/dbware.h"
 #include "controls/FormWait.h"
 #include "entry/ExportCommands.h"
+#include "export/DesktopApp.h"
 #include "grid/DBGridEh.h"
 #include "ui/Dialogs.h"
 #include "ui/Shell.h"
@@ -161,21 +163,38 @@ struct SaveAnswer {
     QString initialFilter;
 };
 
-// Records what the desktop was asked to open, and whether the wait note
-// was up at that moment.
+// The desktop: whether it has an application for workbooks, and what it was
+// asked to open (with whether the wait note was up at that moment).
 struct Shell {
-    explicit Shell(bool canOpen = true)
+    explicit Shell(bool canOpen = true, bool hasApplication = true)
     {
         ui::setShellHook([this, canOpen](const QString &target) {
             opened << target;
             waitShown = FrmWait() && FrmWait()->isVisible() && FrmWait()->text() == "请稍候";
             return canOpen;
         });
+        gridexport::setDesktopAppHook([this, hasApplication](const QString &mimeType) {
+            asked << mimeType;
+            if (askedHook)
+                askedHook();
+            return hasApplication;
+        });
     }
-    ~Shell() { ui::setShellHook(nullptr); }
+    ~Shell()
+    {
+        ui::setShellHook(nullptr);
+        gridexport::setDesktopAppHook(nullptr);
+    }
     QStringList opened;
     bool waitShown = false;
+    QStringList asked; // MIME types
+    std::function<void()> askedHook;
 };
+
+QString savedAt(const QString &file)
+{
+    return "文件已保存到：" + QDir::toNativeSeparators(file) + "\n本机没有可以打开Excel文件的程序。";
+}
 
 bool waitHidden() { return !FrmWait() || !FrmWait()->isVisible(); }
 
@@ -341,14 +360,41 @@ TEST_F(Export, ExcelWorkbookHoldsTextCellsAndOpens)
                                             {"t:2024-01-02", "t:0012345", "t:True", "t:甲,乙"},
                                             {"t:2024-12-31", "t:7", "t:False", ""}}));
     EXPECT_TRUE(msgs.calls.isEmpty());
+}
 
-    // Nothing on the desktop can open it: written, but said so.
-    Shell none(false);
-    SaveAnswer again(path("book2.xls"), -1);
-    EXPECT_FALSE(entry::ExportGridToExcel(&grid.view));
-    EXPECT_TRUE(QFile::exists(path("book2.xls")));
-    EXPECT_EQ(msgs.texts(),
-              QStringList{"无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！"});
+// With no application for workbooks, or one that does not start, both
+// commands write the workbook, succeed and say where it is; no failure is
+// shown after a write that succeeded. The button asks before its file dialog.
+TEST_F(Export, WorkbookNobodyCanOpenIsWrittenAndItsPlaceTold)
+{
+    const struct {
+        bool hasApplication, opens;
+        bool tried; // the desktop was asked to open it
+    } desktops[] = {{false, true, false}, {true, false, true}};
+    for (const auto &d : desktops) {
+        for (const bool button : {true, false}) {
+            SCOPED_TRACE(testing::Message() << d.hasApplication << (button ? " button" : " menu"));
+            msgs.clear();
+            Shell shell(d.opens, d.hasApplication);
+            const QString file = path(QString("nobody%1%2.xls").arg(d.hasApplication).arg(button));
+            SaveAnswer save(file, button ? -1 : 0);
+            int dialogsBeforeAsking = -1;
+            shell.askedHook = [&] { dialogsBeforeAsking = int(save.calls.size()); };
+            if (button)
+                EXPECT_TRUE(entry::ExportGridToExcel(&grid.view));
+            else
+                entry::ExportGridToFile(&grid.view, true);
+            EXPECT_EQ(shell.asked, QStringList{"application/vnd.ms-excel"});
+            if (button)
+                EXPECT_EQ(dialogsBeforeAsking, 0) << "asked before the file dialog";
+            EXPECT_TRUE(readXls(file).ok);
+            EXPECT_EQ(shell.opened, d.tried ? QStringList{file} : QStringList{});
+            EXPECT_EQ(msgs.texts(), QStringList{savedAt(file)});
+            ASSERT_EQ(msgs.calls.size(), 1);
+            EXPECT_NE(msgs.calls[0].icon, QMessageBox::Critical);
+            EXPECT_TRUE(waitHidden());
+        }
+    }
 }
 
 TEST_F(Export, ExcelOverwriteQuestionIsAboutTheFinalName)

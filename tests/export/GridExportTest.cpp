@@ -209,26 +209,62 @@ TEST(GridExport, PlainWorkbookHoldsEveryValueAsText)
     }
 }
 
-TEST(GridExport, WorkbooksStopAtTheSheetsLastRow)
+// The plain workbook has one sheet: its command asks before it leaves rows out.
+TEST(GridExport, PlainWorkbookStopsAtTheSheetsLastRow)
 {
-    // One row more than a sheet holds beside its title row, and one row more.
     exporttest::GeneratedModel model(gridexport::MaxXlsDataRows + 2, {"快递单号"},
                                      [](int row, int) { return QString::number(row); });
     QTemporaryDir dir;
-    const QVector<std::function<gridexport::ExportResult(const QString &)>> exports{
-        [&](const QString &path) { return gridexport::exportExcelWorkbook(model, {0}, path); },
-        [&](const QString &path) { return gridexport::exportGrid(model, {0}, Format::Xls, path); },
+    const QString path = dir.filePath("full.xls");
+    const gridexport::ExportResult result = gridexport::exportExcelWorkbook(model, {0}, path);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.rowsWritten, gridexport::MaxXlsDataRows);
+    const exporttest::Sheet sheet = exporttest::readXls(path);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    EXPECT_EQ(sheet.sheetCount, 1);
+    ASSERT_EQ(sheet.cells.size(), 65536);
+    EXPECT_EQ(text(sheet.cells.last().value(0)), QString::number(gridexport::MaxXlsDataRows - 1));
+}
+
+// The xls file leaves no row out: a full sheet goes on in the next, each
+// sheet under the title row, the rows in the grid's order.
+TEST(GridExport, XlsFileGoesOnInFurtherSheets)
+{
+    const struct {
+        int rows;
+        QVector<int> sheetRows; // data rows of each sheet
+    } cases[] = {
+        {65535, {65535}},
+        {65536, {65535, 1}},
+        {70000, {65535, 4465}},
     };
-    for (const auto &exportTo : exports) {
-        const QString path = dir.filePath("full.xls");
-        const gridexport::ExportResult result = exportTo(path);
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        exporttest::GeneratedModel model(c.rows, {"快递单号", "收件人"}, [](int row, int column) {
+            return column == 0 ? QVariant(QString::number(row))
+                               : QVariant(QStringLiteral("收件人%1").arg(row % 977));
+        });
+        const QString path = dir.filePath(QStringLiteral("rows%1.xls").arg(c.rows));
+        const gridexport::ExportResult result =
+            gridexport::exportGrid(model, {1, 0}, Format::Xls, path);
         ASSERT_TRUE(result.ok) << result.error.toStdString();
-        EXPECT_EQ(result.rowsWritten, gridexport::MaxXlsDataRows);
-        const exporttest::Sheet sheet = exporttest::readXls(path);
-        ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
-        ASSERT_EQ(sheet.cells.size(), 65536);
-        EXPECT_EQ(text(sheet.cells.last().value(0)),
-                  QString::number(gridexport::MaxXlsDataRows - 1));
+        EXPECT_EQ(result.rowsWritten, c.rows);
+        int next = 0; // the model row the next sheet row should hold
+        for (int s = 0; s < c.sheetRows.size(); ++s) {
+            const exporttest::Sheet sheet = exporttest::readXls(path, s);
+            ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+            EXPECT_EQ(sheet.sheetCount, c.sheetRows.size());
+            EXPECT_EQ(sheet.name, QStringLiteral("Sheet%1").arg(s + 1));
+            ASSERT_EQ(sheet.cells.size(), c.sheetRows[s] + 1) << "sheet " << s;
+            EXPECT_EQ(sheet.cells[0], (QVector<QVariant>{"收件人", "快递单号"})) << "sheet " << s;
+            for (int r = 1; r < sheet.cells.size(); ++r, ++next) {
+                const QVector<QVariant> row{QStringLiteral("收件人%1").arg(next % 977),
+                                            QString::number(next)};
+                ASSERT_EQ(sheet.cells[r], row) << "sheet " << s << " row " << r;
+            }
+        }
+        EXPECT_EQ(next, c.rows);
     }
 }
 
@@ -269,24 +305,18 @@ TEST(GridExport, AFileThatCannotBeWrittenIsReported)
     EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
 }
 
-TEST(GridExport, LibreOfficeOpensTheWorkbooksAndTheRtfTable)
+TEST(GridExport, LibreOfficeOpensTheWorkbooks)
 {
-    if (!exporttest::libreOfficeAvailable())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    LIBREOFFICE_OR_SKIP(Calc);
     const WaybillGrid grid;
     QTemporaryDir dir;
     ASSERT_TRUE(
         gridexport::exportGrid(grid.model, grid.columns, Format::Xls, dir.filePath("grid.xls")));
     ASSERT_TRUE(
         gridexport::exportExcelWorkbook(grid.model, grid.columns, dir.filePath("plain.xls")));
-    ASSERT_TRUE(
-        gridexport::exportGrid(grid.model, grid.columns, Format::Rtf, dir.filePath("grid.rtf")));
     QString error;
     ASSERT_TRUE(exporttest::convertWithLibreOffice(
         {dir.filePath("grid.xls"), dir.filePath("plain.xls")}, "fods", dir.path(), &error))
-        << error.toStdString();
-    ASSERT_TRUE(exporttest::convertWithLibreOffice({dir.filePath("grid.rtf")},
-                                                   "html:HTML (StarWriter)", dir.path(), &error))
         << error.toStdString();
 
     // The file export: the grid's cells, a blue 宋体 title row, grid lines and
@@ -316,7 +346,19 @@ TEST(GridExport, LibreOfficeOpensTheWorkbooksAndTheRtfTable)
             EXPECT_TRUE(plain.rows[r].value(k).textFormat) << r << "," << k;
         }
     }
+}
 
+TEST(GridExport, LibreOfficeOpensTheRtfTable)
+{
+    LIBREOFFICE_OR_SKIP(Writer);
+    const WaybillGrid grid;
+    QTemporaryDir dir;
+    ASSERT_TRUE(
+        gridexport::exportGrid(grid.model, grid.columns, Format::Rtf, dir.filePath("grid.rtf")));
+    QString error;
+    ASSERT_TRUE(exporttest::convertWithLibreOffice({dir.filePath("grid.rtf")},
+                                                   "html:HTML (StarWriter)", dir.path(), &error))
+        << error.toStdString();
     const Table rtf = exporttest::readHtmlTable(dir.filePath("grid.html"));
     ASSERT_EQ(rtf.size(), grid.expected.size());
     for (int r = 0; r < rtf.size(); ++r)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QProcess>
 #include <QSet>
@@ -21,7 +22,7 @@
 
 namespace exporttest {
 
-Sheet readXls(const QString &fileName)
+Sheet readXls(const QString &fileName, int sheetIndex)
 {
     Sheet sheet;
 #ifndef EXPORTTEST_HAVE_FREEXL
@@ -41,14 +42,27 @@ Sheet readXls(const QString &fileName)
         library.resolve("freexl_worksheet_dimensions"));
     const auto value = reinterpret_cast<decltype(&freexl_get_cell_value)>(
         library.resolve("freexl_get_cell_value"));
+    const auto info =
+        reinterpret_cast<decltype(&freexl_get_info)>(library.resolve("freexl_get_info"));
+    const auto sheetName = reinterpret_cast<decltype(&freexl_get_worksheet_name)>(
+        library.resolve("freexl_get_worksheet_name"));
 
     const void *handle = nullptr;
     const QByteArray path = QFile::encodeName(fileName);
     unsigned int rows = 0;
     unsigned short columns = 0;
+    unsigned int sheets = 0;
+    const char *name = nullptr;
     int rc = open(path.constData(), &handle);
     if (rc == FREEXL_OK)
-        rc = select(handle, 0);
+        rc = info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    sheet.sheetCount = int(sheets);
+    if (rc == FREEXL_OK)
+        rc = sheetName(handle, quint16(sheetIndex), &name);
+    if (rc == FREEXL_OK) {
+        sheet.name = QString::fromUtf8(name);
+        rc = select(handle, quint16(sheetIndex));
+    }
     if (rc == FREEXL_OK)
         rc = dimensions(handle, &rows, &columns);
     for (unsigned int r = 0; rc == FREEXL_OK && r < rows; ++r) {
@@ -208,7 +222,7 @@ double inches(QStringView length)
 
 } // namespace
 
-OdsSheet readFods(const QString &fileName)
+OdsSheet readFods(const QString &fileName, int sheetIndex)
 {
     OdsSheet sheet;
     QFile file(fileName);
@@ -228,7 +242,8 @@ OdsSheet readFods(const QString &fileName)
     QStringList columnStyles, columnDefaults;
     QVector<QVector<RawCell>> rows;
     QString style, family;
-    bool inFooter = false, footerDone = false, tableDone = false;
+    bool inFooter = false, footerDone = false;
+    int table = -1; // the table read now; the one asked for is sheetIndex
 
     QXmlStreamReader xml(&file);
     while (!xml.atEnd()) {
@@ -238,8 +253,6 @@ OdsSheet readFods(const QString &fileName)
         if (xml.isEndElement()) {
             if (name == u"style:footer" && inFooter)
                 inFooter = false, footerDone = true;
-            else if (name == u"table:table")
-                tableDone = true;
             continue;
         }
         if (inFooter && xml.isCharacters())
@@ -267,7 +280,10 @@ OdsSheet readFods(const QString &fileName)
         } else if (name == u"text:page-number" && inFooter) {
             sheet.footer += u'#';
             xml.skipCurrentElement();
-        } else if (tableDone) {
+        } else if (name == u"table:table") {
+            if (++table == sheetIndex)
+                sheet.name = attributes.value(QLatin1String("table:name")).toString();
+        } else if (table != sheetIndex) {
             continue;
         } else if (name == u"table:table-column") {
             for (int n = repeats(xml, QStringLiteral("table:number-columns-repeated")); n > 0;
@@ -293,6 +309,10 @@ OdsSheet readFods(const QString &fileName)
     }
     if (xml.hasError()) {
         sheet.error = xml.errorString();
+        return sheet;
+    }
+    if (table < sheetIndex) {
+        sheet.error = QStringLiteral("no sheet %1").arg(sheetIndex);
         return sheet;
     }
 
@@ -326,11 +346,46 @@ bool libreOfficeAvailable()
     return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
 }
 
+QString libreOfficeLacks(OfficePart part)
+{
+    struct Probe {
+        const char *file;
+        QByteArray content;
+        const char *filter;
+        const char *lack;
+    };
+    static const Probe probes[] = {
+        {"probe.csv", "a,b\r\n1,2\r\n", "fods", "no spreadsheet (libreoffice-calc)"},
+        {"probe.rtf", "{\\rtf1\\ansi probe\\par}", "html:HTML (StarWriter)",
+         "no text document (libreoffice-writer)"},
+    };
+    // Found once a run, with a sample that no exporter wrote.
+    static QHash<OfficePart, QString> known;
+    const auto found = known.constFind(part);
+    if (found != known.cend())
+        return *found;
+    const Probe &probe = probes[int(part)];
+    QTemporaryDir dir;
+    const QString sample = dir.filePath(QLatin1String(probe.file));
+    QFile file(sample);
+    QString error;
+    if (file.open(QIODevice::WriteOnly) && file.write(probe.content) == probe.content.size()
+        && file.flush()) {
+        file.close();
+        if (convertWithLibreOffice({sample}, QLatin1String(probe.filter), dir.path(), &error))
+            return known[part] = QString();
+    } else {
+        error = file.errorString();
+    }
+    return known[part] = QStringLiteral("LibreOffice converts ") + QLatin1String(probe.lack)
+                         + QStringLiteral(": ") + error;
+}
+
 bool convertWithLibreOffice(const QStringList &files, const QString &filter, const QString &outDir,
                             QString *error)
 {
     if (!libreOfficeAvailable()) {
-        *error = QStringLiteral("soffice not found: install libreoffice-calc-nogui");
+        *error = QStringLiteral("soffice not found: LibreOffice is not installed");
         return false;
     }
     QTemporaryDir profile;
@@ -349,6 +404,16 @@ bool convertWithLibreOffice(const QStringList &files, const QString &filter, con
         *error = QStringLiteral("soffice failed: ") + QString::fromLocal8Bit(office.readAll());
         office.kill();
         return false;
+    }
+    // soffice ends with 0 also when it could not load or convert a file.
+    const QString extension = filter.section(u':', 0, 0);
+    for (const QString &file : files) {
+        if (!QFileInfo::exists(QDir(outDir).filePath(QFileInfo(file).completeBaseName()
+                                                     + QLatin1Char('.') + extension))) {
+            *error = QStringLiteral("soffice converted nothing: ")
+                + QString::fromLocal8Bit(office.readAll());
+            return false;
+        }
     }
     return true;
 }

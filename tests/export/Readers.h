@@ -24,8 +24,10 @@ using Table = QVector<QStringList>;
 struct Sheet {
     QString error; // empty when the file was read
     QVector<QVector<QVariant>> cells;
+    QString name;
+    int sheetCount = 0; // of the workbook
 };
-Sheet readXls(const QString &fileName);
+Sheet readXls(const QString &fileName, int sheet = 0);
 
 // Lines of comma-separated fields; quoted fields may hold commas, quotes and
 // line breaks. A UTF-8 byte order mark at the start is skipped.
@@ -43,20 +45,36 @@ struct OdsCell {
 };
 struct OdsSheet {
     QString error;
-    QVector<QVector<OdsCell>> rows; // the first sheet, without trailing filler
+    QString name;
+    QVector<QVector<OdsCell>> rows; // without trailing filler
     QVector<double> columnWidths;   // inches, per column
     QString footer;                 // the page number written as "#"
     bool printsGrid = false;
 };
-OdsSheet readFods(const QString &fileName);
+OdsSheet readFods(const QString &fileName, int sheet = 0);
 
 // Converts files with LibreOffice (headless, its own profile) into outDir;
 // filter is a --convert-to argument. False with a message in error when
-// LibreOffice is missing or fails.
+// LibreOffice is missing, fails or writes no converted file.
 bool convertWithLibreOffice(const QStringList &files, const QString &filter, const QString &outDir,
                             QString *error);
 
 // "soffice" can be run.
 bool libreOfficeAvailable();
+
+// The parts of LibreOffice that tests convert with: the spreadsheet (xls
+// to fods) and the word processor (rtf to html).
+enum class OfficePart { Calc, Writer };
+
+// Why LibreOffice cannot serve a test that needs this part: soffice is
+// missing, or it converts no sample of the part's kind (an office of only
+// the spreadsheet reads no rtf). Empty when it can.
+QString libreOfficeLacks(OfficePart part);
+
+// In a test: skips it unless LibreOffice has this part.
+#define LIBREOFFICE_OR_SKIP(part)                                                                \
+    if (const QString lacks = exporttest::libreOfficeLacks(exporttest::OfficePart::part);        \
+        !lacks.isEmpty())                                                                        \
+    GTEST_SKIP() << lacks.toStdString()
 
 } // namespace exporttest

@@ -140,6 +140,44 @@ TEST(XlsWriter, CellsSetOutOfOrderKeepTheLastValue)
     }
 }
 
+// Each sheet holds the cells set after it was added, in any order; the
+// strings are shared by all of them.
+TEST(XlsWriter, AddedSheetsHoldTheirOwnCells)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheets.xls"));
+    XlsWriter book(QStringLiteral("运单"));
+    book.setText(1, 0, QStringLiteral("张三"));
+    book.setText(0, 0, QStringLiteral("收件人"), Style::Title);
+    book.addSheet(); // left empty
+    book.addSheet();
+    book.setNumber(XlsWriter::MaxRows - 1, 2, 7);
+    book.setText(0, 0, QStringLiteral("收件人"), Style::Title);
+    book.setText(0, 0, QStringLiteral("收件人2"), Style::Title);
+    EXPECT_EQ(book.sheetCount(), 3);
+    ASSERT_TRUE(book.save(path));
+
+    const QVector<QPair<QString, QVector<QVector<QVariant>>>> expected{
+        {QStringLiteral("运单"), {{QStringLiteral("收件人")}, {QStringLiteral("张三")}}},
+        {QStringLiteral("Sheet2"), {}},
+        {QStringLiteral("Sheet3"), {}},
+    };
+    for (int s = 0; s < expected.size(); ++s) {
+        const Sheet sheet = readXls(path, s);
+        ASSERT_TRUE(sheet.error.isEmpty()) << s << ": " << sheet.error.toStdString();
+        EXPECT_EQ(sheet.sheetCount, 3);
+        EXPECT_EQ(sheet.name, expected[s].first);
+        if (s < 2) {
+            EXPECT_EQ(sheet.cells, expected[s].second) << s;
+            continue;
+        }
+        ASSERT_EQ(sheet.cells.size(), XlsWriter::MaxRows);
+        EXPECT_EQ(cellAt(sheet, 0, 0), QStringLiteral("收件人2"));
+        EXPECT_EQ(cellAt(sheet, XlsWriter::MaxRows - 1, 2), 7.0);
+        EXPECT_FALSE(cellAt(sheet, 1, 0).isValid());
+    }
+}
+
 TEST(XlsWriter, UnwritablePathIsReported)
 {
     QTemporaryDir dir;
@@ -158,8 +196,7 @@ TEST(XlsWriter, UnwritablePathIsReported)
 
 TEST(XlsWriter, LibreOfficeReadsLongStringsAndTheLayout)
 {
-    if (!exporttest::libreOfficeAvailable())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    LIBREOFFICE_OR_SKIP(Calc);
     QTemporaryDir dir;
     XlsWriter book;
     const QStringList titles{QStringLiteral("快递单号"), QStringLiteral("收件人"),
@@ -179,6 +216,9 @@ TEST(XlsWriter, LibreOfficeReadsLongStringsAndTheLayout)
     book.setColumnWidth(1, 6);
     book.setPrintGridLines(true);
     book.setFooter(QStringLiteral("&C第&P页"));
+    book.addSheet();
+    book.setText(0, 0, titles[0], Style::Title);
+    book.setText(1, 0, QStringLiteral("0012346"), Style::Text);
     ASSERT_TRUE(book.save(dir.filePath(QStringLiteral("layout.xls"))));
 
     QString error;
@@ -208,4 +248,16 @@ TEST(XlsWriter, LibreOfficeReadsLongStringsAndTheLayout)
     EXPECT_GT(sheet.columnWidths[0], 3 * sheet.columnWidths[1]);
     EXPECT_TRUE(sheet.printsGrid);
     EXPECT_EQ(sheet.footer, QStringLiteral("第#页"));
+
+    const exporttest::OdsSheet second =
+        exporttest::readFods(dir.filePath(QStringLiteral("layout.fods")), 1);
+    ASSERT_TRUE(second.error.isEmpty()) << second.error.toStdString();
+    EXPECT_EQ(second.name, QStringLiteral("Sheet2"));
+    ASSERT_EQ(second.rows.size(), 2);
+    EXPECT_EQ(second.rows[0].value(0).text, titles[0]);
+    EXPECT_EQ(second.rows[0].value(0).colour, QStringLiteral("#0000ff"));
+    EXPECT_EQ(second.rows[1].value(0).text, QStringLiteral("0012346"));
+    EXPECT_TRUE(second.rows[1].value(0).textFormat);
+    EXPECT_GT(second.columnWidths.value(0), 3 * sheet.columnWidths.value(1))
+        << "every sheet has the widths";
 }

@@ -101,19 +101,28 @@ ExportResult exportXls(const QAbstractItemModel &model, const QVector<int> &colu
     if (columns.size() > xls::XlsWriter::MaxColumns)
         return tooManyColumns();
     xls::XlsWriter book;
-    const int rows = qMin(model.rowCount(), MaxXlsDataRows);
-    book.reserve((rows + 1) * int(columns.size()));
+    const int rows = model.rowCount();
+    const int sheets = qMax(1, (rows + MaxXlsDataRows - 1) / MaxXlsDataRows);
+    book.reserve((rows + sheets) * int(columns.size()));
     QVector<int> widths = titleWidths(model, columns);
-    for (int k = 0; k < columns.size(); ++k)
-        book.setText(0, k, caption(model, columns[k]), xls::Style::Title);
-    for (int r = 0; r < rows; ++r) {
-        for (int k = 0; k < columns.size(); ++k) {
-            const Value value = cellValue(model, r, columns[k]);
-            if (value.text.isEmpty())
-                continue;
-            widen(widths, k, value.text);
-            if (!value.numeric || !book.setNumber(r + 1, k, value.number))
-                book.setText(r + 1, k, value.text, xls::Style::Text);
+    // A full sheet goes on in the next one, again under the title row.
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        if (sheet > 0)
+            book.addSheet();
+        for (int k = 0; k < columns.size(); ++k)
+            book.setText(0, k, caption(model, columns[k]), xls::Style::Title);
+        const int first = sheet * MaxXlsDataRows;
+        const int end = qMin(rows, first + MaxXlsDataRows);
+        for (int r = first; r < end; ++r) {
+            for (int k = 0; k < columns.size(); ++k) {
+                const Value value = cellValue(model, r, columns[k]);
+                if (value.text.isEmpty())
+                    continue;
+                widen(widths, k, value.text);
+                const int row = r - first + 1;
+                if (!value.numeric || !book.setNumber(row, k, value.number))
+                    book.setText(row, k, value.text, xls::Style::Text);
+            }
         }
     }
     for (int k = 0; k < columns.size(); ++k)

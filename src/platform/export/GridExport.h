@@ -12,8 +12,7 @@ namespace gridexport {
 
 enum class Format { Xls, Htm, Txt, Csv, Rtf };
 
-// A worksheet holds the title row and this many data rows; the rows after
-// them are left out of an xls file.
+// A worksheet holds the title row and this many data rows.
 constexpr int MaxXlsDataRows = 65535;
 
 struct ExportResult {
@@ -31,16 +30,18 @@ QString cellText(const QAbstractItemModel &model, int row, int column);
 // order shown. Writes a title row of the columns' captions
 // (headerData(Qt::DisplayRole)), then every row of the model in its order.
 // An xls file is laid out as the program always showed it in Excel: a blue
-// 宋体 title row, grid lines printed, the page number in the footer. In txt
-// and csv a text that a spreadsheet would run as a formula (=, +, - or @
-// first, not a number) starts with an apostrophe.
+// 宋体 title row, grid lines printed, the page number in the footer; the
+// rows past a sheet's MaxXlsDataRows go on in further sheets, each under its
+// own title row, so that no row is left out. In txt and csv a text that a
+// spreadsheet would run as a formula (=, +, - or @ first, not a number)
+// starts with an apostrophe.
 ExportResult exportGrid(const QAbstractItemModel &model, const QVector<int> &columns, Format format,
                         const QString &fileName);
 
 // The workbook of the "export to Excel" command: the title row, then each
 // value as a text-formatted ("@") cell, so that 0012345 stays as typed; an
-// empty value leaves its cell empty but text-formatted. At most
-// MaxXlsDataRows rows.
+// empty value leaves its cell empty but text-formatted. One sheet: at most
+// MaxXlsDataRows rows, the rest left out (the command asks first).
 ExportResult exportExcelWorkbook(const QAbstractItemModel &model, const QVector<int> &columns,
                                  const QString &fileName);
 

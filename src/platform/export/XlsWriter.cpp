@@ -193,10 +193,14 @@ void xf(QByteArray &b, quint16 fontIndex, quint16 format, bool style, quint8 use
 
 } // namespace
 
-XlsWriter::XlsWriter(const QString &sheetName) : sheetName_(sheetName.left(31))
+XlsWriter::XlsWriter(const QString &sheetName)
 {
-    if (sheetName_.isEmpty())
-        sheetName_ = QStringLiteral("Sheet1");
+    sheetNames_ << (sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName.left(31));
+}
+
+void XlsWriter::addSheet()
+{
+    sheetNames_ << QStringLiteral("Sheet%1").arg(sheetNames_.size() + 1);
 }
 
 bool XlsWriter::inSheet(int row, int column)
@@ -210,6 +214,7 @@ bool XlsWriter::place(int row, int column, Cell cell)
         return false;
     cell.row = quint16(row);
     cell.column = quint8(column);
+    cell.sheet = quint16(sheetNames_.size() - 1);
     if (!cells_.empty() && cell.key() <= cells_.back().key())
         inOrder_ = false;
     cells_.push_back(cell);
@@ -329,11 +334,12 @@ std::vector<XlsWriter::Cell> XlsWriter::orderedCells() const
     return out;
 }
 
-int XlsWriter::writeGlobals(QByteArray &out, int labelCount) const
+QVector<int> XlsWriter::writeGlobals(QByteArray &out, int labelCount) const
 {
     bof(out, 0x0005);
     wordRecord(out, RecCodepage, 1200); // UTF-16
 
+    // The first sheet shown and selected, the sheet tabs shown.
     const int window = beginRecord(out, RecWindow1);
     for (quint16 v : {quint16(0), quint16(0), quint16(0x4000), quint16(0x2000), quint16(0x0038),
                       quint16(0), quint16(0), quint16(1), quint16(600)})
@@ -357,17 +363,20 @@ int XlsWriter::writeGlobals(QByteArray &out, int labelCount) const
     u8(out, 0xFF);
     endRecord(out, style);
 
-    const int sheet = beginRecord(out, RecBoundSheet);
-    const int sheetPosition = out.size();
-    u32(out, 0);
-    u8(out, 0); // visible
-    u8(out, 0); // worksheet
-    unicodeString(out, sheetName_, true);
-    endRecord(out, sheet);
+    QVector<int> sheetPositions;
+    for (const QString &name : sheetNames_) {
+        const int sheet = beginRecord(out, RecBoundSheet);
+        sheetPositions << int(out.size());
+        u32(out, 0);
+        u8(out, 0); // visible
+        u8(out, 0); // worksheet
+        unicodeString(out, name, true);
+        endRecord(out, sheet);
+    }
 
     writeSst(out, labelCount);
     emptyRecord(out, RecEof);
-    return sheetPosition;
+    return sheetPositions;
 }
 
 // The shared string table. A string's length and option byte stay together in
@@ -424,13 +433,16 @@ void XlsWriter::writeSst(QByteArray &out, int labelCount) const
     endRecord(out, ext);
 }
 
-void XlsWriter::writeSheet(QByteArray &out, const std::vector<Cell> &cells) const
+// One sheet of the cells [first, last), in order.
+void XlsWriter::writeSheet(QByteArray &out, const Cell *first, const Cell *last, bool active) const
 {
     bof(out, 0x0010);
 
-    const bool empty = cells.empty();
-    const int firstRow = empty ? 0 : cells.front().row;
-    const int lastRow = empty ? -1 : cells.back().row;
+    const size_t count = size_t(last - first);
+    const auto cells = [first](size_t k) -> const Cell & { return first[k]; };
+    const bool empty = count == 0;
+    const int firstRow = empty ? 0 : cells(0).row;
+    const int lastRow = empty ? -1 : cells(count - 1).row;
     const int firstBlock = firstRow / RowsPerBlock;
     const int blocks = empty ? 0 : lastRow / RowsPerBlock - firstBlock + 1;
 
@@ -472,7 +484,7 @@ void XlsWriter::writeSheet(QByteArray &out, const std::vector<Cell> &cells) cons
     int firstColumn = 0, lastColumn = -1;
     if (!empty) {
         const auto [low, high] =
-            std::minmax_element(cells.begin(), cells.end(),
+            std::minmax_element(first, last,
                                 [](const Cell &a, const Cell &b) { return a.column < b.column; });
         firstColumn = low->column;
         lastColumn = high->column;
@@ -491,18 +503,18 @@ void XlsWriter::writeSheet(QByteArray &out, const std::vector<Cell> &cells) cons
     for (int block = 0; block < blocks; ++block) {
         const int blockEnd = (firstBlock + block + 1) * RowsPerBlock;
         size_t end = i;
-        while (end < cells.size() && cells[end].row < blockEnd)
+        while (end < count && cells(end).row < blockEnd)
             ++end;
 
         const int firstRowRecord = out.size();
         for (size_t k = i; k < end;) {
             size_t next = k;
-            while (next < end && cells[next].row == cells[k].row)
+            while (next < end && cells(next).row == cells(k).row)
                 ++next;
             const int r = beginRecord(out, RecRow);
-            u16(out, cells[k].row);
-            u16(out, cells[k].column);
-            u16(out, quint16(cells[next - 1].column + 1));
+            u16(out, cells(k).row);
+            u16(out, cells(k).column);
+            u16(out, quint16(cells(next - 1).column + 1));
             u16(out, RowHeightTwips);
             u16(out, 0);
             u16(out, 0);
@@ -514,8 +526,8 @@ void XlsWriter::writeSheet(QByteArray &out, const std::vector<Cell> &cells) cons
 
         QVarLengthArray<int, RowsPerBlock> rowStarts;
         for (size_t k = i; k < end; ++k) {
-            const Cell &cell = cells[k];
-            if (k == i || cell.row != cells[k - 1].row)
+            const Cell &cell = cells(k);
+            if (k == i || cell.row != cells(k - 1).row)
                 rowStarts.append(out.size());
             char record[18];
             qToLittleEndian(cell.row, record + 4);
@@ -559,7 +571,8 @@ void XlsWriter::writeSheet(QByteArray &out, const std::vector<Cell> &cells) cons
     }
 
     const int window = beginRecord(out, RecWindow2);
-    u16(out, 0x06B6); // grid, headers, zeros, outline, selected, shown in page view
+    // Grid, headers, zeros, outline; the active sheet also selected and shown.
+    u16(out, active ? 0x06B6 : 0x00B6);
     u16(out, 0);
     u16(out, 0);
     u32(out, 64); // grid line colour: automatic
@@ -586,9 +599,17 @@ QByteArray XlsWriter::workbookStream() const
     out.reserve(4096 + textBytes + textBytes / MaxRecordData * 5 + qsizetype(cells.size()) * 18
                 + (qsizetype(cells.size()) / RowsPerBlock + 1) * 90);
 
-    const int sheetPosition = writeGlobals(out, labels);
-    put32(out, sheetPosition, quint32(out.size()));
-    writeSheet(out, cells);
+    const QVector<int> sheetPositions = writeGlobals(out, labels);
+    const Cell *first = cells.data();
+    const Cell *const end = first + cells.size();
+    for (int sheet = 0; sheet < sheetPositions.size(); ++sheet) {
+        const Cell *last = first;
+        while (last != end && last->sheet == sheet)
+            ++last;
+        put32(out, sheetPositions[sheet], quint32(out.size()));
+        writeSheet(out, first, last, sheet == 0);
+        first = last;
+    }
     return out;
 }
 

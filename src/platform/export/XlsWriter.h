@@ -1,10 +1,11 @@
 #pragma once
-// An Excel 97 workbook (BIFF8 in an OLE2 compound file) with one worksheet,
-// written without Excel. Cells may be set in any order; a cell set twice keeps
-// its last value.
+// An Excel 97 workbook (BIFF8 in an OLE2 compound file) of one or more
+// worksheets, written without Excel. Cells may be set in any order; a cell set
+// twice keeps its last value.
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <vector>
@@ -25,14 +26,21 @@ public:
 
     explicit XlsWriter(const QString &sheetName = QStringLiteral("Sheet1"));
 
-    // Rows and columns count from 0. False (and nothing set) outside the
-    // sheet, or for a number that is not finite. An empty text makes a blank cell.
+    // Starts another worksheet, named "Sheet<n>" for its place n counted
+    // from 1; the cells set from now on go to it.
+    void addSheet();
+    int sheetCount() const { return int(sheetNames_.size()); }
+
+    // Cells of the sheet added last; rows and columns count from 0. False
+    // (and nothing set) outside the sheet, or for a number that is not
+    // finite. An empty text makes a blank cell.
     bool setText(int row, int column, const QString &text, Style style = Style::General);
     bool setNumber(int row, int column, double value, Style style = Style::General);
     bool setBoolean(int row, int column, bool value, Style style = Style::General);
     bool setBlank(int row, int column, Style style); // empty, but formatted
 
-    // Width in characters of the digit "0" of the default font.
+    // The layout, the same on every sheet. Width in characters of the digit
+    // "0" of the default font.
     void setColumnWidth(int column, int characters);
     void setPrintGridLines(bool on);
     // Excel's footer codes apply: "&P" is the page number, "&C" centres.
@@ -52,23 +60,25 @@ private:
         quint8 column;
         Kind kind;
         Style style;
+        quint16 sheet;
         union {
             quint32 sst;
             double number;
             bool boolean;
         };
-        quint32 key() const { return quint32(row) << 8 | column; }
+        quint64 key() const { return quint64(sheet) << 24 | quint32(row) << 8 | column; }
     };
 
     QByteArray workbookStream() const; // the BIFF8 "Workbook" stream
     static bool inSheet(int row, int column);
     bool place(int row, int column, Cell cell);
     std::vector<Cell> orderedCells() const;
-    int writeGlobals(QByteArray &out, int labelCount) const;
+    // Returns where each sheet's stream position goes in its BOUNDSHEET record.
+    QVector<int> writeGlobals(QByteArray &out, int labelCount) const;
     void writeSst(QByteArray &out, int labelCount) const;
-    void writeSheet(QByteArray &out, const std::vector<Cell> &cells) const;
+    void writeSheet(QByteArray &out, const Cell *first, const Cell *last, bool active) const;
 
-    QString sheetName_;
+    QStringList sheetNames_;
     std::vector<Cell> cells_;
     bool inOrder_ = true;
     // The shared string table: each distinct text once, found again through
