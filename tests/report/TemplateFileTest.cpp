@@ -45,6 +45,7 @@ ReportTemplate richTemplate()
     text.font = {QStringLiteral("黑体"), 11.5, true, true, true};
     text.align = Qt::AlignRight | Qt::AlignBottom;
     text.wordWrap = true;
+    text.minFontSize = 8.5;
     ReportObject line;
     line.kind = ReportObject::Line;
     line.rect = QRectF(5, 60, 100.3, -2.2);
@@ -54,6 +55,11 @@ ReportTemplate richTemplate()
     rect.rect = QRectF(1, 2, 3, 4);
     t.objects = {text, line, rect};
     return t;
+}
+
+bool firstObjectHas(const QJsonObject &o, const char *key)
+{
+    return o[QLatin1String("objects")].toArray()[0].toObject().contains(QLatin1String(key));
 }
 
 } // namespace
@@ -82,6 +88,25 @@ TEST(TemplateFile, SavedAndLoadedAgainIsEqual)
     ASSERT_TRUE(readTemplate(writeTemplate(j), &back).ok());
     EXPECT_EQ(back.form.format, QByteArray("jpeg"));
     EXPECT_EQ(back, j);
+}
+
+TEST(TemplateFile, MinimumFontSizeIsOptionalAndRaisesTheVersionOnlyWhenSet)
+{
+    // Without the key the file stays version 1 and older programs read it.
+    ReportTemplate t = richTemplate();
+    t.objects[0].minFontSize = 0;
+    QJsonObject o = QJsonDocument::fromJson(writeTemplate(t)).object();
+    EXPECT_EQ(o[QLatin1String("version")].toInt(), 1);
+    EXPECT_FALSE(firstObjectHas(o, "minFontSize"));
+    ReportTemplate back;
+    ASSERT_TRUE(readTemplate(QJsonDocument(o).toJson(), &back).ok());
+    EXPECT_EQ(back.objects[0].minFontSize, 0.0);
+
+    t.objects[0].minFontSize = 8.5;
+    o = QJsonDocument::fromJson(writeTemplate(t)).object();
+    EXPECT_EQ(o[QLatin1String("version")].toInt(), 2);
+    ASSERT_TRUE(readTemplate(QJsonDocument(o).toJson(), &back).ok());
+    EXPECT_EQ(back.objects[0].minFontSize, 8.5);
 }
 
 TEST(TemplateFile, NamedPaperSizesAndLandscapePages)
@@ -147,7 +172,8 @@ void setForm(QJsonObject &o, const char *key, const QJsonValue &v)
 const BadFile kBadFiles[] = {
     {"other format", [](QJsonObject &o) { o[QLatin1String("format")] = QLatin1String("x"); },
      ReadStatus::NotTemplate},
-    {"newer version", [](QJsonObject &o) { o[QLatin1String("version")] = 2; },
+    {"newer version",
+     [](QJsonObject &o) { o[QLatin1String("version")] = templateFormatVersion + 1; },
      ReadStatus::NewerVersion},
     {"broken version", [](QJsonObject &o) { o[QLatin1String("version")] = 1.5; },
      ReadStatus::Invalid},
@@ -165,6 +191,11 @@ const BadFile kBadFiles[] = {
      },
      ReadStatus::Invalid},
     {"negative box", [](QJsonObject &o) { setFirstObject(o, "width", -5); }, ReadStatus::Invalid},
+    {"minimum font size 0", [](QJsonObject &o) { setFirstObject(o, "minFontSize", 0); },
+     ReadStatus::Invalid},
+    {"minimum font size as text",
+     [](QJsonObject &o) { setFirstObject(o, "minFontSize", QLatin1String("8")); },
+     ReadStatus::Invalid},
     {"unknown object",
      [](QJsonObject &o) { setFirstObject(o, "type", QLatin1String("script")); },
      ReadStatus::Invalid},

@@ -34,7 +34,7 @@ TEST(ReadReportFile, TellsLoadedMissingAndRefusedAndChangesOnlyOnLoad)
         {"empty", QByteArray(""), false, TemplateLoad::Refused, "不是有效的报表模板文件"},
         {"garbage", QByteArray("RMF binary\x01\x02"), false, TemplateLoad::Refused, "不是报表模板"},
         {"too large", tooLarge, false, TemplateLoad::Refused, "文件太大"},
-        {"newer", QByteArray(R"({"format":"tesmark-report-template","version":2})"), false,
+        {"newer", QByteArray(R"({"format":"tesmark-report-template","version":3})"), false,
          TemplateLoad::Refused, "更新版本"},
         {"invalid", QByteArray(R"({"format":"tesmark-report-template","version":1})"), false,
          TemplateLoad::Refused, "缺少页面设置"},

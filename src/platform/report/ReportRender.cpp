@@ -1,5 +1,7 @@
 #include "report/ReportRender.h"
 
+#include "report/TextFit.h"
+
 #include <QFontDatabase>
 #include <QPainter>
 
@@ -77,11 +79,16 @@ void renderPage(QPainter &p, const ReportTemplate &layout, const QStringList *te
             const QString &text = texts && k < texts->size() ? texts->at(k) : ob.text;
             if (text.isEmpty())
                 break;
+            const TextFit fit = fitText(text, ob, dotsPerMm, deviceDpi);
+            if (fit.lines.isEmpty())
+                break;
             pen.setWidthF(0);
             p.setPen(pen);
-            p.setFont(objectFont(ob.font, dotsPerMm, deviceDpi));
-            // Plain text: values are never read as markup or mnemonics.
-            p.drawText(r, textFlags(ob), text);
+            p.setFont(fit.font);
+            // Plain text, whole lines as laid out: values are never read as
+            // markup or mnemonics, and nothing is clipped here.
+            for (const FitLine &line : fit.lines)
+                p.drawText(r.topLeft() + line.pos, line.text);
             break;
         }
         case ReportObject::Line:

@@ -103,7 +103,7 @@ bool ReportObject::operator==(const ReportObject &o) const
 {
     return kind == o.kind && name == o.name && rect == o.rect && text == o.text
         && font == o.font && align == o.align && wordWrap == o.wordWrap
-        && lineWidth == o.lineWidth;
+        && minFontSize == o.minFontSize && lineWidth == o.lineWidth;
 }
 
 bool setFormPicture(FormPicture &picture, const QByteArray &bytes, QString *error)
@@ -189,6 +189,8 @@ QJsonObject objectToJson(const ReportObject &ob)
                 o[QLatin1String("valign")] = QLatin1String(a.name);
         }
         o[QLatin1String("wrap")] = ob.wordWrap;
+        if (ob.minFontSize > 0)
+            o[QLatin1String("minFontSize")] = ob.minFontSize;
     } else {
         o[QLatin1String("lineWidth")] = ob.lineWidth;
     }
@@ -224,11 +226,20 @@ QJsonObject layoutToJson(const ReportTemplate &t)
     return o;
 }
 
+int templateVersionFor(const ReportTemplate &t)
+{
+    for (const ReportObject &ob : t.objects) {
+        if (ob.kind == ReportObject::Text && ob.minFontSize > 0)
+            return 2;
+    }
+    return 1;
+}
+
 QByteArray writeTemplate(const ReportTemplate &t)
 {
     QJsonObject o = layoutToJson(t);
     o[QLatin1String("format")] = QLatin1String(templateFormatName);
-    o[QLatin1String("version")] = templateFormatVersion;
+    o[QLatin1String("version")] = templateVersionFor(t);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -393,6 +404,8 @@ bool readObject(const QJsonValue &value, int index, ReportObject *ob, QString *e
             r.fail("valign");
         ob->align = h | v;
         ob->wordWrap = r.flag("wrap", false);
+        ob->minFontSize =
+            r.number("minFontSize", 0.0, limits::minFontSize, limits::maxFontSize);
     } else {
         ob->lineWidth = r.number("lineWidth", ob->lineWidth, 0.0, limits::maxLineWidth);
     }

@@ -60,6 +60,9 @@ struct ReportObject {
     ReportFont font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
+    // Text: the size the font may shrink to when the text does not fit
+    // its box; 0 for the default (70 % of the set size).
+    double minFontSize = 0.0;
     // Line and Rect: stroke width.
     double lineWidth = 0.3;
 
@@ -112,9 +115,12 @@ constexpr int maxPages = 100000;
 // Fills picture.format/data/image and returns true, or sets error.
 bool setFormPicture(FormPicture &picture, const QByteArray &bytes, QString *error);
 
-// The template file format (see data/report/FORMAT.md).
+// The template file format (see data/report/FORMAT.md). Version 2 adds
+// the objects' minFontSize; a template that sets none is written as
+// version 1, so older programs still read it.
 extern const char *const templateFormatName;
-constexpr int templateFormatVersion = 1;
+constexpr int templateFormatVersion = 2;
+int templateVersionFor(const ReportTemplate &t);
 
 enum class ReadStatus { Ok, NotTemplate, NewerVersion, Invalid };
 
