@@ -1,6 +1,7 @@
-// The 23 shipped courier templates: each loads, fits its paper, names
-// only the staging columns its courier's print fills, and prints a filled
-// sample to PDF.
+// The 23 shipped courier templates as the report engine sees them: each
+// loads without a message, lies on its paper, names only staging columns,
+// and prints a filled staging row to PDF with every value where it
+// belongs. (The print tests check them against the courier table.)
 #include "ReportTestUtil.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
@@ -8,64 +9,40 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace report;
 
 namespace {
 
-enum Set { Basic, SenderCity, Postcode };
-
-struct Form {
-    const char *file;
-    Set set;
-};
-
-// The courier table's template files and the column set of each single print.
-const Form kForms[] = {
-    {"st", Basic},          {"sf", SenderCity},   {"ytkd", SenderCity}, {"ttkd", SenderCity},
-    {"yzbgkd", Postcode},   {"ydkd", Postcode},   {"ups", Postcode},    {"sttbb", Postcode},
-    {"htkd09", Postcode},   {"ytkd1003", Postcode}, {"sfds", Postcode}, {"ydkd10", Postcode},
-    {"yt10", Postcode},     {"zt09", Postcode},   {"zjs10", Postcode},  {"zjsds10", Postcode},
-    {"tt10", Postcode},     {"ems", Postcode},    {"cces", Postcode},   {"qf", Postcode},
-    {"lb", Postcode},       {"ys", Postcode},     {"wl", Postcode},
-};
-
-QStringList columnsOf(Set set)
+// Every template of the folder (the courier table's files are checked
+// against it in the print tests).
+std::vector<std::string> templateFiles()
 {
-    QStringList cols = QString::fromLatin1(
-                           "tbyhm,sjcjrq,kddh,kdmc,sfrdz,sfsf,sfsq,sfdq,sfrxm,sjh,dhhm,hbxh,fhrxm,"
-                           "fhrdz,fhrsjhm,fhrdhhm,fhrq,fhrdw,ddh,fhjbr,fhnr,zsl,xjjs,xyjs,strkdfy,"
-                           "sfrdwmc,weight")
-                           .split(QLatin1Char(','));
-    if (set != Basic)
-        cols << QStringLiteral("fhrsq") << QStringLiteral("brqm");
-    if (set == Postcode)
-        cols << QStringLiteral("yzbm") << QStringLiteral("fhryzbm");
-    return cols;
+    std::vector<std::string> files;
+    for (const QString &f : QDir(rt::templateDir()).entryList({QStringLiteral("*.rmf")}, QDir::Files,
+                                                              QDir::Name))
+        files.push_back(QFileInfo(f).completeBaseName().toStdString());
+    return files;
 }
 
-class CourierTemplate : public ::testing::TestWithParam<Form> {};
+class CourierTemplate : public ::testing::TestWithParam<std::string> {};
 
 } // namespace
 
-TEST(CourierTemplates, FolderHoldsExactlyTheTwentyThree)
+TEST(CourierTemplates, FolderHoldsTheTwentyThree)
 {
-    QStringList expected;
-    for (const Form &f : kForms)
-        expected << QLatin1String(f.file) + QStringLiteral(".rmf");
-    expected.sort();
-    EXPECT_EQ(QDir(rt::templateDir()).entryList({QStringLiteral("*.rmf")}, QDir::Files, QDir::Name),
-              expected);
+    EXPECT_EQ(templateFiles().size(), 23u);
 }
 
 TEST_P(CourierTemplate, LoadsFitsAndPrintsASample)
 {
-    const Form form = GetParam();
+    const std::string file = GetParam();
     rt::MessageLog log;
     Report report;
-    ASSERT_TRUE(
-        report.LoadReportFile(rt::templateDir() + QLatin1Char('/') + QLatin1String(form.file)));
+    ASSERT_TRUE(report.LoadReportFile(rt::templateDir() + QLatin1Char('/')
+                                      + QString::fromStdString(file)));
     ASSERT_TRUE(log.calls.isEmpty()) << log.calls.value(0).text.toStdString();
     const ReportTemplate &t = report.reportTemplate();
 
@@ -77,21 +54,19 @@ TEST_P(CourierTemplate, LoadsFitsAndPrintsASample)
     EXPECT_GE(page.height(), 120);
     EXPECT_LE(page.height(), 145);
 
-    const QStringList allowed = columnsOf(form.set);
+    const QStringList staged = rt::stagingColumns();
     QStringList used;
     for (const ReportObject &ob : t.objects) {
         const QRectF r = objectRectMm(t.page, ob);
         EXPECT_TRUE(QRectF(QPointF(0, 0), page).contains(r)) << ob.name.toStdString();
         for (const QString &name : fieldNames(ob.text)) {
-            EXPECT_TRUE(allowed.contains(name)) << form.file << ": " << name.toStdString();
+            EXPECT_TRUE(staged.contains(name)) << file << ": " << name.toStdString();
             used << name;
         }
     }
     // The blocks every form carries.
     for (const char *col : {"tbyhm", "sfrdz", "sjh", "fhrxm", "fhrdz", "fhrsjhm", "fhnr", "fhrq"})
-        EXPECT_TRUE(used.contains(QLatin1String(col))) << form.file << " lacks " << col;
-    if (form.set == Postcode)
-        EXPECT_TRUE(used.contains(QStringLiteral("yzbm")));
+        EXPECT_TRUE(used.contains(QLatin1String(col))) << file << " lacks " << col;
 
     // A filled staging row printed to PDF: one page holding its values.
     MemoryDataSet data;
@@ -106,11 +81,18 @@ TEST_P(CourierTemplate, LoadsFitsAndPrintsASample)
     ASSERT_EQ(pages.size(), 1);
     EXPECT_NEAR(pages[0].size.width(), page.width() * rt::ptPerMm, 0.5);
     EXPECT_NEAR(pages[0].size.height(), page.height() * rt::ptPerMm, 0.5);
+    // Every column the template names prints its value.
     const QString text = rt::pdfText(pdf, 1);
-    for (const char *value : {"收件人1", "发件人1", "sjhv1", "fhrdzv1", "2024-05-02"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(value))) << form.file << " lacks " << value;
-    if (form.set == Postcode)
-        EXPECT_TRUE(text.contains(QStringLiteral("yzbmv1")));
+    for (const QString &name : used) {
+        QString value = QStringLiteral("%1v1").arg(name);
+        if (name == QLatin1String("tbyhm"))
+            value = QStringLiteral("收件人1");
+        else if (name == QLatin1String("fhrxm"))
+            value = QStringLiteral("发件人1");
+        else if (name == QLatin1String("fhrq"))
+            value = QStringLiteral("2024-05-02");
+        EXPECT_TRUE(text.contains(value)) << file << " lacks " << value.toStdString();
+    }
     // The recipient's name sits where its object is.
     for (const ReportObject &ob : t.objects) {
         if (ob.text != QLatin1String("[tbyhm]"))
@@ -123,5 +105,5 @@ TEST_P(CourierTemplate, LoadsFitsAndPrintsASample)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, CourierTemplate, ::testing::ValuesIn(kForms),
-                         [](const auto &info) { return std::string(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(Forms, CourierTemplate, ::testing::ValuesIn(templateFiles()),
+                         [](const auto &info) { return info.param; });
