@@ -2,13 +2,15 @@
 // layout: each is what the generator writes, names only the columns its
 // courier's prints stage and every one of them the form has room for,
 // keeps off the pre-printed logo and barcode, lies on the paper with no
-// two fields overlapping.
+// two fields overlapping, and holds realistic values: typical ones at the
+// set size, long ones whole, shrunk at most to the minimum size.
 #include "../../tools/gentemplates/CourierForms.h"
 
 #include "print/CourierTable.h"
 #include "print/Staging.h"
 #include "report/PreparedReport.h"
 #include "report/ReportRender.h"
+#include "report/TextFit.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,52 @@ const char *const kFormColumns[] = {
     "sfrdz", "sjh",   "dhhm",  "sfsq",    "yzbm",    "fhnr",    "zsl",     "weight", "strkdfy",
     "brqm",  "ddh",   "fhrq",
 };
+
+// Typical and long realistic values of the columns a template shows.
+struct Values {
+    const char *column, *typical, *longest;
+};
+const Values kValues[] = {
+    {"fhrxm", "张伟", "欧阳晓明（公司前台代收）"},
+    {"tbyhm", "李娜", "Catherine Zhang（仓库收）"},
+    {"fhrsq", "深圳", "克孜勒苏柯尔克孜自治州"},
+    {"sfsq", "乌鲁木齐市", "博尔塔拉蒙古自治州"},
+    {"fhrdw", "深圳市腾飞电子科技有限公司",
+     "中国石油天然气股份有限公司新疆油田分公司采油二厂物资供应站"},
+    {"sfrdwmc", "杭州青禾文化传媒有限公司",
+     "Shanghai Pudong Development International Trading Co., Ltd. 上海分公司"},
+    {"fhrdz", "广东省深圳市南山区科技园南区高新南七道数字技术园B1栋3楼301室",
+     "新疆维吾尔自治区伊犁哈萨克自治州伊宁市经济合作区天山北路888号阳光花园小区12号楼3单元501室"
+     "（请放门卫室，电话联系）"},
+    {"sfrdz", "浙江省杭州市西湖区文三路478号华星时代广场A座1205室",
+     "内蒙古自治区呼伦贝尔市鄂温克族自治旗巴彦托海镇团结路民族商业街东侧第三排17号铺面"
+     "（Room 17, 3rd Row）"},
+    {"fhrsjhm", "13812345678", "+86 13812345678"},
+    {"fhrdhhm", "0755-86012345", "0755-86012345-8001"},
+    {"sjh", "15967123456", "+86 15967123456"},
+    {"dhhm", "0571-88123456", "0991-8123456-80012"},
+    {"fhryzbm", "518057", "518057"},
+    {"yzbm", "310012", "835000"},
+    {"fhnr", "服装 2件", "电子元器件样品（电阻、电容、集成电路芯片）及技术资料一份，易碎请轻放"},
+    {"zsl", "1", "120"},
+    {"weight", "1.5", "12.35kg"},
+    {"strkdfy", "12", "128.50元"},
+    {"brqm", "工作日送货", "请于工作日9:00-18:00送达，送货前电话联系；节假日不收件，谢谢！"},
+    {"ddh", "", "E20240502123456789012"},
+    {"fhrq", "2024-05-02", "2024-05-02"},
+};
+
+QString fill(const QString &text, bool longest)
+{
+    QString out = text;
+    for (const Values &v : kValues) {
+        out.replace(QLatin1Char('[') + QLatin1String(v.column) + QLatin1Char(']'),
+                    QString::fromUtf8(longest ? v.longest : v.typical));
+    }
+    return out;
+}
+
+QString withoutSpaces(QString s) { return s.remove(QLatin1Char(' ')); }
 
 class CourierForms : public ::testing::TestWithParam<int> {
 protected:
@@ -123,6 +171,33 @@ TEST_P(CourierForms, ShowsWhatTheCourierStagesOnThePaperOffTheLogo)
         for (int k = i + 1; k < t.objects.size(); ++k) {
             EXPECT_FALSE(r.intersects(report::objectRectMm(t.page, t.objects.at(k))))
                 << ob.name.toStdString() << " and " << t.objects.at(k).name.toStdString();
+        }
+    }
+}
+
+TEST_P(CourierForms, TypicalValuesAtTheSetSizeLongOnesWholeShrunk)
+{
+    const ReportTemplate t = committed();
+    report::initFonts();
+    // The printer's resolution and a screen's.
+    for (const double dpi : {1200.0, 96.0}) {
+        for (const ReportObject &ob : t.objects) {
+            ASSERT_TRUE(report::fieldNames(fill(ob.text, true)).isEmpty())
+                << ob.text.toStdString() << " has no sample value";
+            const QString typical = fill(ob.text, false);
+            const report::TextFit a = report::fitText(typical, ob, dpi / 25.4, dpi);
+            EXPECT_FALSE(a.clipped) << ob.name.toStdString() << " at " << dpi;
+            EXPECT_EQ(a.pointSize, ob.font.pointSize)
+                << ob.name.toStdString() << " shrinks " << typical.toStdString();
+
+            const QString longest = fill(ob.text, true);
+            const report::TextFit b = report::fitText(longest, ob, dpi / 25.4, dpi);
+            EXPECT_FALSE(b.clipped) << ob.name.toStdString() << " cuts " << longest.toStdString();
+            EXPECT_GE(b.pointSize, report::minPointSize(ob));
+            QString shown;
+            for (const report::FitLine &line : b.lines)
+                shown += line.text;
+            EXPECT_EQ(withoutSpaces(shown), withoutSpaces(longest)) << ob.name.toStdString();
         }
     }
 }
