@@ -13,15 +13,20 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QLibrary>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -118,12 +123,90 @@ bool isWholePdf(const QString &path)
 
 } // namespace
 
+QPageLayout printerPageLayout(const PageSetup &page)
+{
+    QPageSize size = page.pageLayout().pageSize();
+    const QSizeF paper = size.size(QPageSize::Millimeter);
+    if (paper.width() > paper.height())
+        size = QPageSize(paper.transposed(), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    const QSizeF drawn = page.pageSize();
+    QPageLayout layout(size,
+                       drawn.width() > drawn.height() ? QPageLayout::Landscape
+                                                      : QPageLayout::Portrait,
+                       QMarginsF(), QPageLayout::Millimeter);
+    // Positions count from the paper's corner, never from where the
+    // printer's reach begins.
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+namespace {
+
+constexpr double paperTolerance = 0.5; // mm
+
+bool samePaper(const QSizeF &a, const QSizeF &b)
+{
+    return qAbs(a.width() - b.width()) <= paperTolerance
+        && qAbs(a.height() - b.height()) <= paperTolerance;
+}
+
+QString cannotTakePaper(const QString &printer, const QPageLayout &layout)
+{
+    const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+    return QStringLiteral("打印机“%1”不能使用 %2 x %3 mm 的纸张。")
+        .arg(printer, QString::number(mm.width()), QString::number(mm.height()));
+}
+
+} // namespace
+
+QString paperError(const QPrinterInfo &printer, const QPageLayout &layout)
+{
+    const QSizeF want = layout.pageSize().size(QPageSize::Millimeter);
+    const QList<QPageSize> sizes = printer.supportedPageSizes();
+    for (const QPageSize &size : sizes) {
+        if (samePaper(size.size(QPageSize::Millimeter), want))
+            return QString();
+    }
+    if (printer.supportsCustomPageSizes()) {
+        const QSizeF lo = printer.minimumPhysicalPageSize().size(QPageSize::Millimeter);
+        const QSizeF hi = printer.maximumPhysicalPageSize().size(QPageSize::Millimeter);
+        const bool aboveMin = !lo.isValid()
+            || (want.width() >= lo.width() - paperTolerance
+                && want.height() >= lo.height() - paperTolerance);
+        const bool belowMax = !hi.isValid()
+            || (want.width() <= hi.width() + paperTolerance
+                && want.height() <= hi.height() + paperTolerance);
+        if (aboveMin && belowMax)
+            return QString();
+    }
+    return cannotTakePaper(printer.printerName(), layout);
+}
+
+QStringList jobOptions(const QPageLayout &layout, const PrinterSettings &settings)
+{
+    QStringList options;
+    for (const auto &s : settings)
+        options << s.first << s.second;
+    // A pre-printed form is printed at its size, also where the printer's
+    // default would fit pages to its printable area.
+    options << QStringLiteral("print-scaling") << QStringLiteral("none");
+    // Qt names landscape with an empty value, which the print system reads
+    // as "not landscape".
+    if (layout.orientation() == QPageLayout::Landscape) {
+        options << QStringLiteral("landscape") << QStringLiteral("true")
+                << QStringLiteral("orientation-requested") << QStringLiteral("4");
+    }
+    return options;
+}
+
 bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const PrintTarget &target,
                  QString *error)
 {
     if (sheets.isEmpty())
         return true;
     QPrinter printer(QPrinter::HighResolution);
+    const QPageLayout layout = printerPageLayout(r.layout.page);
     // QPrinter writes a PDF by name: it goes to a temporary beside the
     // target, which it replaces only when checked whole.
     std::optional<core::PendingFile> pdf;
@@ -136,17 +219,41 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf->temporaryPath());
     } else {
-        if (target.printerName.isEmpty()
-            || QPrinterInfo::printerInfo(target.printerName).isNull()) {
+        const QPrinterInfo info = target.printerName.isEmpty()
+            ? QPrinterInfo()
+            : QPrinterInfo::printerInfo(target.printerName);
+        if (info.isNull()) {
             *error = QStringLiteral("找不到打印机“%1”。").arg(target.printerName);
+            return false;
+        }
+        // A printer given a paper it does not have would print on its
+        // default paper instead.
+        if (const QString e = paperError(info, layout); !e.isEmpty()) {
+            *error = e;
             return false;
         }
         printer.setPrinterName(target.printerName);
     }
     printer.setDocName(QStringLiteral("Tesmark"));
+    // Size and orientation one by one: a whole layout is refused by a
+    // printer whose reach does not cover the paper's edges.
+    printer.setPageSize(layout.pageSize());
+    printer.setPageOrientation(layout.orientation());
     printer.setFullPage(true);
-    printer.setPageLayout(r.layout.page.pageLayout());
+    const QPageLayout taken = printer.pageLayout();
+    if (!samePaper(taken.pageSize().size(QPageSize::Millimeter),
+                   layout.pageSize().size(QPageSize::Millimeter))
+        || taken.orientation() != layout.orientation() || !printer.fullPage()) {
+        *error = cannotTakePaper(target.printerName, layout);
+        return false;
+    }
     printer.setCopyCount(1);
+    if (!pdf) {
+        // Qt's print engine for CUPS passes these on with the job, as its
+        // own print dialog does with a printer's properties.
+        const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+        printer.printEngine()->setProperty(cupsOptions, jobOptions(layout, target.settings));
+    }
 
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -184,6 +291,190 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
         return false;
     }
     return true;
+}
+
+// ---- a printer's own settings ---------------------------------------------
+
+namespace {
+
+QString decodePpdLine(const QByteArray &line)
+{
+    // Texts are UTF-8 in current descriptions, Latin-1 in old ones.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(line);
+    return utf8.hasError() ? QString::fromLatin1(line) : text;
+}
+
+} // namespace
+
+QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &language)
+{
+    // "*Main Spec/Text: Value"; a quoted value may run over several lines.
+    static const QRegularExpression statement(QStringLiteral(
+        "^\\*([^\\s:%][^\\s:]*)(?:\\s+([^:/]+?))?(?:/([^:]*))?\\s*(?::\\s*(.*))?$"));
+    const QString baseLanguage = language.section(QLatin1Char('_'), 0, 0);
+    QVector<PrinterOption> options;
+    QHash<QString, int> index;
+    QHash<QString, QString> defaults;
+    // Translations by option ("InputSlot") or choice ("InputSlot\nTray2"),
+    // with how closely their language matched.
+    QHash<QString, QPair<int, QString>> texts;
+    int current = -1; // the option being read; -2 inside one left out
+    bool inQuote = false;
+    for (QByteArray raw : ppd.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (inQuote) {
+            inQuote = !raw.contains('"');
+            continue;
+        }
+        const QRegularExpressionMatch m = statement.match(decodePpdLine(raw));
+        if (!m.hasMatch())
+            continue;
+        const QString main = m.captured(1);
+        const QString spec = m.captured(2).trimmed();
+        const QString text = m.captured(3).trimmed();
+        const QString value = m.captured(4).trimmed();
+        if (value.startsWith(QLatin1Char('"')) && value.count(QLatin1Char('"')) == 1)
+            inQuote = true;
+
+        if (main == QLatin1String("OpenUI") || main == QLatin1String("JCLOpenUI")) {
+            const QString key = spec.startsWith(QLatin1Char('*')) ? spec.mid(1) : spec;
+            if (key.isEmpty() || key == QLatin1String("PageSize")
+                || key == QLatin1String("PageRegion") || index.contains(key)) {
+                current = -2;
+                continue;
+            }
+            current = options.size();
+            index.insert(key, current);
+            options.append({key, text.isEmpty() ? key : text, QString(), {}});
+        } else if (main == QLatin1String("CloseUI") || main == QLatin1String("JCLCloseUI")) {
+            current = -1;
+        } else if (main.startsWith(QLatin1String("Default")) && spec.isEmpty()) {
+            defaults.insert(main.mid(7), value);
+        } else if (const int dot = main.indexOf(QLatin1Char('.')); dot > 0) {
+            const QString lang = main.left(dot);
+            const int rank = lang == language ? 2 : lang == baseLanguage ? 1 : 0;
+            if (rank == 0 || spec.isEmpty() || text.isEmpty())
+                continue;
+            const QString what = main.mid(dot + 1);
+            const QString key = what == QLatin1String("Translation")
+                ? spec
+                : what + QLatin1Char('\n') + spec;
+            if (texts.value(key).first < rank)
+                texts.insert(key, {rank, text});
+        } else if (current >= 0 && main == options.at(current).key && !spec.isEmpty()) {
+            options[current].choices.append({spec, text.isEmpty() ? spec : text});
+        }
+    }
+
+    QVector<PrinterOption> result;
+    for (PrinterOption o : options) {
+        if (o.choices.isEmpty())
+            continue;
+        if (const auto t = texts.value(o.key); t.first > 0)
+            o.text = t.second;
+        o.defaultChoice = o.choices.first().first;
+        for (auto &c : o.choices) {
+            if (c.first == defaults.value(o.key))
+                o.defaultChoice = c.first;
+            if (const auto t = texts.value(o.key + QLatin1Char('\n') + c.first); t.first > 0)
+                c.second = t.second;
+        }
+        result.append(o);
+    }
+    return result;
+}
+
+bool printerOptions(const QString &printer, QVector<PrinterOption> *options, QString *error)
+{
+    // The description comes from the print system's own library, which
+    // Qt's printing has loaded already; building needs none of it.
+    using GetPpd = const char *(*)(const char *);
+    static const auto getPpd
+        = reinterpret_cast<GetPpd>(QLibrary::resolve(QStringLiteral("cups"), 2, "cupsGetPPD"));
+    const char *path = getPpd ? getPpd(printer.toLocal8Bit().constData()) : nullptr;
+    if (!path) {
+        *error = QStringLiteral("无法读取打印机“%1”的属性。").arg(printer);
+        return false;
+    }
+    // A copy made for us: read and removed.
+    QFile file(QString::fromLocal8Bit(path));
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray ppd = opened ? file.read(limits::maxFileBytes) : QByteArray();
+    file.close();
+    file.remove();
+    if (!opened) {
+        *error = QStringLiteral("无法读取打印机“%1”的属性。").arg(printer);
+        return false;
+    }
+    *options = readPrinterOptions(ppd, QStringLiteral("zh_CN"));
+    if (options->isEmpty()) {
+        *error = QStringLiteral("打印机“%1”没有可以设置的属性。").arg(printer);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// 确定 and 取消, wired to the dialog's own accept (with its checks) and reject.
+QDialogButtonBox *okCancel(QDialog *dialog)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+} // namespace
+
+PrinterPropertiesDialog::PrinterPropertiesDialog(const QString &printer,
+                                                 const QVector<PrinterOption> &options,
+                                                 const PrinterSettings &start, QWidget *parent)
+    : QDialog(parent), m_options(options)
+{
+    setObjectName(QStringLiteral("PrinterPropertiesDialog"));
+    setWindowTitle(QStringLiteral("打印机属性"));
+
+    auto *content = new QWidget;
+    auto *form = new QFormLayout(content);
+    for (const PrinterOption &o : options) {
+        auto *box = new QComboBox(content);
+        box->setObjectName(QStringLiteral("cb") + o.key);
+        for (const auto &c : o.choices)
+            box->addItem(c.second, c.first);
+        QString chosen = o.defaultChoice;
+        for (const auto &s : start) {
+            if (s.first == o.key && box->findData(s.second) >= 0)
+                chosen = s.second;
+        }
+        box->setCurrentIndex(qMax(0, box->findData(chosen)));
+        form->addRow(o.text + QStringLiteral("："), box);
+        m_boxes.append(box);
+    }
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+
+    QDialogButtonBox *buttons = okCancel(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("打印机：%1").arg(printer), this));
+    layout->addWidget(scroll);
+    layout->addWidget(buttons);
+}
+
+PrinterSettings PrinterPropertiesDialog::settings() const
+{
+    PrinterSettings s;
+    for (int i = 0; i < m_options.size(); ++i) {
+        const QString chosen = m_boxes.at(i)->currentData().toString();
+        if (chosen != m_options.at(i).defaultChoice)
+            s.append({m_options.at(i).key, chosen});
+    }
+    return s;
 }
 
 namespace {
@@ -242,18 +533,25 @@ PrintDialog::PrintDialog(const PrintChoice &start, int currentPage, int pageCoun
     for (const QString &name : QPrinterInfo::availablePrinterNames())
         m_printer->addItem(name, name);
     m_printer->addItem(QStringLiteral("PDF 文件"), QString());
+    m_properties = new QPushButton(QStringLiteral("属性..."), this);
+    m_properties->setObjectName(QStringLiteral("btnProperties"));
     m_file = new QLineEdit(start.target.outputFile, this);
     m_file->setObjectName(QStringLiteral("edFile"));
     auto *browse = new QPushButton(QStringLiteral("浏览..."), this);
     browse->setObjectName(QStringLiteral("btnBrowse"));
-    if (!start.target.outputFile.isEmpty())
+    if (!start.target.outputFile.isEmpty()) {
         m_printer->setCurrentIndex(m_printer->count() - 1);
-    else if (int i = m_printer->findData(start.target.printerName); i >= 0)
+    } else if (int i = m_printer->findData(start.target.printerName); i >= 0) {
         m_printer->setCurrentIndex(i);
+        m_settings = start.target.settings;
+    }
 
     auto *printerBox = new QGroupBox(QStringLiteral("打印机"), this);
     auto *pf = new QFormLayout(printerBox);
-    pf->addRow(QStringLiteral("名称："), m_printer);
+    auto *printerRow = new QHBoxLayout;
+    printerRow->addWidget(m_printer, 1);
+    printerRow->addWidget(m_properties);
+    pf->addRow(QStringLiteral("名称："), printerRow);
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(m_file);
     fileRow->addWidget(browse);
@@ -300,11 +598,7 @@ PrintDialog::PrintDialog(const PrintChoice &start, int currentPage, int pageCoun
     cf->addRow(m_collate);
     cf->addRow(m_reverse);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &PrintDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &PrintDialog::reject);
+    QDialogButtonBox *buttons = okCancel(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(printerBox);
@@ -314,15 +608,37 @@ PrintDialog::PrintDialog(const PrintChoice &start, int currentPage, int pageCoun
     layout->addLayout(row);
     layout->addWidget(buttons);
 
-    connect(m_printer, &QComboBox::currentIndexChanged, this, &PrintDialog::updateEnabled);
+    connect(m_printer, &QComboBox::currentIndexChanged, this, [this] {
+        // Settings belong to the printer they were chosen for.
+        m_settings.clear();
+        updateEnabled();
+    });
     connect(m_pages, &QRadioButton::toggled, this, &PrintDialog::updateEnabled);
     connect(browse, &QPushButton::clicked, this, &PrintDialog::browseFile);
+    connect(m_properties, &QPushButton::clicked, this, &PrintDialog::showProperties);
     updateEnabled();
+}
+
+void PrintDialog::showProperties()
+{
+    const QString printer = m_printer->currentData().toString();
+    if (printer.isEmpty())
+        return;
+    QVector<PrinterOption> options;
+    QString error;
+    if (!printerOptions(printer, &options, &error)) {
+        ui::showMessage(error, this);
+        return;
+    }
+    PrinterPropertiesDialog dialog(printer, options, m_settings, this);
+    if (ui::execDialog(&dialog) == QDialog::Accepted)
+        m_settings = dialog.settings();
 }
 
 void PrintDialog::updateEnabled()
 {
     const bool pdf = m_printer->currentData().toString().isEmpty();
+    m_properties->setEnabled(!pdf);
     m_file->setEnabled(pdf);
     findChild<QPushButton *>(QStringLiteral("btnBrowse"))->setEnabled(pdf);
     m_pageRange->setEnabled(m_pages->isChecked());
@@ -343,10 +659,12 @@ PrintChoice PrintDialog::choice() const
 {
     PrintChoice c;
     const QString printer = m_printer->currentData().toString();
-    if (printer.isEmpty())
+    if (printer.isEmpty()) {
         c.target.outputFile = m_file->text().trimmed();
-    else
+    } else {
         c.target.printerName = printer;
+        c.target.settings = m_settings;
+    }
     c.currentPage = m_current->isChecked();
     if (m_pages->isChecked())
         c.pageRange = m_pageRange->text();

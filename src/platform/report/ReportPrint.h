@@ -4,6 +4,8 @@
 #include "report/PreparedReport.h"
 
 #include <QDialog>
+#include <QPageLayout>
+#include <QPair>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -11,18 +13,58 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPrinterInfo;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
 namespace report {
 
+// A printer's own settings chosen under its properties: option and choice
+// keywords of its driver, such as ("InputSlot", "Tray2").
+using PrinterSettings = QVector<QPair<QString, QString>>;
+
 // Where pages go: a PDF file when outputFile is set, else the system
-// printer of that name.
+// printer of that name with its settings.
 struct PrintTarget {
+    PrintTarget() = default;
+    PrintTarget(const QString &printer, const QString &file, const PrinterSettings &s = {})
+        : printerName(printer), outputFile(file), settings(s)
+    {
+    }
     QString printerName;
     QString outputFile;
+    PrinterSettings settings;
     bool isNull() const { return printerName.isEmpty() && outputFile.isEmpty(); }
 };
+
+// One setting a printer's driver offers (paper source, resolution, ...).
+struct PrinterOption {
+    QString key, text;
+    QString defaultChoice;
+    QVector<QPair<QString, QString>> choices; // keyword, text
+};
+
+// The settings a printer description (PPD) offers, with the texts of
+// language ("zh_CN") where it has them. The paper size is left out: it is
+// the template's.
+QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &language);
+
+// The settings of a system printer, asked of the print system. False with
+// a message when it cannot tell.
+bool printerOptions(const QString &printer, QVector<PrinterOption> *options, QString *error);
+
+// The page a printer is given for a template's page: the paper narrow edge
+// first, landscape where the form is wider than high, drawn from the
+// paper's corner whatever the printer cannot reach.
+QPageLayout printerPageLayout(const PageSetup &page);
+
+// Why the printer cannot take the paper of layout; empty if it can.
+QString paperError(const QPrinterInfo &printer, const QPageLayout &layout);
+
+// What a print job asks of the print system besides the paper: the
+// printer's settings, no scaling, and the orientation spelt out.
+QStringList jobOptions(const QPageLayout &layout, const PrinterSettings &settings);
 
 struct PrintChoice {
     PrintTarget target;
@@ -78,14 +120,32 @@ public:
 private:
     void updateEnabled();
     void browseFile();
+    void showProperties();
 
     int m_currentPage, m_pageCount;
     QComboBox *m_printer;
+    QPushButton *m_properties;
+    PrinterSettings m_settings; // of the printer chosen
     QLineEdit *m_file;
     QRadioButton *m_all, *m_current, *m_pages;
     QLineEdit *m_pageRange;
     QSpinBox *m_copies;
     QCheckBox *m_collate, *m_reverse;
+};
+
+// A printer's own settings, one list per option, each starting on the
+// choice given or else the driver's default.
+class PrinterPropertiesDialog : public QDialog {
+    Q_OBJECT
+public:
+    PrinterPropertiesDialog(const QString &printer, const QVector<PrinterOption> &options,
+                            const PrinterSettings &start, QWidget *parent = nullptr);
+    // The choices that differ from the driver's defaults.
+    PrinterSettings settings() const;
+
+private:
+    QVector<PrinterOption> m_options;
+    QVector<QComboBox *> m_boxes;
 };
 
 } // namespace report
