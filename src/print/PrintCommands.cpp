@@ -165,7 +165,9 @@ void EditPrintTemplate(const CourierProfile &courier)
     }
     report::Report *r = printPart()->rmkdst;
     r->LoadReportFile(path);
-    r->OpenReportDesigner();
+    // The engine knows no waybills: the captions of the staged columns and
+    // rows to preview before anything is staged come from here.
+    r->OpenReportDesigner({stagedColumnCaptions(), sampleStagedRows(courier.singleSet)});
 }
 
 void MarkWaybillsPrinted()

@@ -16,42 +16,78 @@ enum class Source { WaybillText, WaybillDate, WaybillInteger, SenderText, Fhrq, 
 struct StagedColumn {
     const char *column;
     Source source;
-    const char *from; // column of the waybill or of the sender's book row
+    const char *from;    // column of the waybill or of the sender's book row
+    const char *caption; // how the designer names it
+    // Typical values for designing before anything is staged: an ordinary
+    // waybill and one with long texts (dates and the serial are made).
+    const char *sample;
+    const char *longSample;
 };
 
 // In the order of the insert statements; a set takes the first 27, 29 or 31.
 const StagedColumn kColumns[] = {
-    {"tbyhm", Source::WaybillText, "tbyhm"},
-    {"sjcjrq", Source::WaybillDate, "sjcjrq"},
-    {"kddh", Source::WaybillText, "kddh"},
-    {"kdmc", Source::WaybillText, "kdmc"},
-    {"sfrdz", Source::WaybillText, "sfrdz"},
-    {"sfsf", Source::WaybillText, "sfsf"},
-    {"sfsq", Source::WaybillText, "sfsq"},
-    {"sfdq", Source::WaybillText, "sfdq"},
-    {"sfrxm", Source::WaybillText, "sfrxm"},
-    {"sjh", Source::WaybillText, "sjh"},
-    {"dhhm", Source::WaybillText, "dhhm"},
-    {"hbxh", Source::WaybillInteger, "hbxh"},
-    {"fhrxm", Source::SenderText, "jjr"},
-    {"fhrdz", Source::SenderText, "jjrdz"},
-    {"fhrsjhm", Source::SenderText, "sjhm"},
-    {"fhrdhhm", Source::SenderText, "dh"},
-    {"fhrq", Source::Fhrq, nullptr},
-    {"fhrdw", Source::SenderText, "dwmc"},
-    {"ddh", Source::Ddh, nullptr},
-    {"fhjbr", Source::SenderText, "jbr"},
-    {"fhnr", Source::WaybillText, "fhnr"},
-    {"zsl", Source::WaybillText, "gmsl"},
-    {"xjjs", Source::WaybillText, "xjjs"},
-    {"xyjs", Source::WaybillText, "xyjs"},
-    {"strkdfy", Source::WaybillText, "strkdfy"},
-    {"sfrdwmc", Source::WaybillText, "sfrdwmc"},
-    {"weight", Source::WaybillText, "weight"},
-    {"fhrsq", Source::SenderText, "csmc"},
-    {"brqm", Source::SenderText, "bzsm"},
-    {"yzbm", Source::WaybillText, "yzbm"},
-    {"fhryzbm", Source::SenderText, "yzbm"},
+    {"tbyhm", Source::WaybillText, "tbyhm",
+     "收件人姓名", "张伟", "欧阳志远"},
+    {"sjcjrq", Source::WaybillDate, "sjcjrq",
+     "填单日期", "", ""},
+    {"kddh", Source::WaybillText, "kddh",
+     "快递单号", "368012345678", "9812345678901234"},
+    {"kdmc", Source::WaybillText, "kdmc",
+     "快递名称", "申通快递", "联昊通速递"},
+    {"sfrdz", Source::WaybillText, "sfrdz",
+     "收件人地址", "广东省深圳市南山区科技园高新南七道18号", "内蒙古自治区呼和浩特市赛罕区大学东街与昭乌达路交汇处东北角内蒙古师范大学学生公寓12号楼3单元502室"},
+    {"sfsf", Source::WaybillText, "sfsf",
+     "收件人省份", "广东省", "内蒙古自治区"},
+    {"sfsq", Source::WaybillText, "sfsq",
+     "收件人城市", "深圳市", "呼和浩特市"},
+    {"sfdq", Source::WaybillText, "sfdq",
+     "收件人区县", "南山区", "赛罕区"},
+    {"sfrxm", Source::WaybillText, "sfrxm",
+     "收货人姓名", "张伟", "欧阳志远"},
+    {"sjh", Source::WaybillText, "sjh",
+     "收件人手机", "13812345678", "13912345678"},
+    {"dhhm", Source::WaybillText, "dhhm",
+     "收件人电话", "0755-86123456", "0471-66123456-8021"},
+    {"hbxh", Source::WaybillInteger, "hbxh",
+     "智能序号", "", ""},
+    {"fhrxm", Source::SenderText, "jjr",
+     "寄件人姓名", "李娜", "司马慧琳"},
+    {"fhrdz", Source::SenderText, "jjrdz",
+     "寄件人地址", "浙江省杭州市西湖区文三路398号", "江苏省苏州市工业园区星湖街328号创意产业园二期B区7栋1801室"},
+    {"fhrsjhm", Source::SenderText, "sjhm",
+     "寄件人手机", "13587654321", "18612345678"},
+    {"fhrdhhm", Source::SenderText, "dh",
+     "寄件人电话", "0571-88012345", "0512-62881234-806"},
+    {"fhrq", Source::Fhrq, nullptr,
+     "寄件日期", "", ""},
+    {"fhrdw", Source::SenderText, "dwmc",
+     "寄件人单位", "杭州云帆服饰有限公司", "苏州工业园区星辰智能制造科技股份有限公司华东区域销售服务中心"},
+    {"ddh", Source::Ddh, nullptr,
+     "订单号", "20240518001", "TB2024051812345678901"},
+    {"fhjbr", Source::SenderText, "jbr",
+     "经办人", "王芳", "诸葛明轩"},
+    {"fhnr", Source::WaybillText, "fhnr",
+     "发货内容", "服装", "女式羊毛呢大衣（驼色，XL）两件、真丝围巾一条"},
+    {"zsl", Source::WaybillText, "gmsl",
+     "数量", "1", "3"},
+    {"xjjs", Source::WaybillText, "xjjs",
+     "备用栏一", "", ""},
+    {"xyjs", Source::WaybillText, "xyjs",
+     "备用栏二", "", ""},
+    {"strkdfy", Source::WaybillText, "strkdfy",
+     "快递费用", "12", "128.50"},
+    {"sfrdwmc", Source::WaybillText, "sfrdwmc",
+     "收件人单位", "深圳前海恒达科技有限公司", "呼和浩特市赛罕区大学东街昭乌达路学生服务中心后勤保障部"},
+    {"weight", Source::WaybillText, "weight",
+     "重量", "0.8", "12.35"},
+    {"fhrsq", Source::SenderText, "csmc",
+     "寄件人城市", "杭州", "苏州"},
+    {"brqm", Source::SenderText, "bzsm",
+     "寄件人备注", "易碎品", "请轻拿轻放，勿倒置，到付前电话联系收件人"},
+    {"yzbm", Source::WaybillText, "yzbm",
+     "收件人邮编", "518057", "010021"},
+    {"fhryzbm", Source::SenderText, "yzbm",
+     "寄件人邮编", "310012", "215021"},
 };
 
 int columnCount(FieldSet set)
@@ -111,6 +147,44 @@ QStringList insertLines(FieldSet set)
     }
     return {QLatin1String(kInsertLine1), QLatin1String(line2), QLatin1String(kInsertLine3),
             QLatin1String(line4)};
+}
+
+QMap<QString, QString> stagedColumnCaptions()
+{
+    QMap<QString, QString> captions;
+    for (const StagedColumn &c : kColumns)
+        captions.insert(QLatin1String(c.column), QString::fromUtf8(c.caption));
+    return captions;
+}
+
+report::MemoryDataSet sampleStagedRows(FieldSet set)
+{
+    QStringList columns{QStringLiteral("iid")};
+    for (const StagedColumn &c : kColumns)
+        columns << QLatin1String(c.column);
+    report::MemoryDataSet rows(columns);
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const int filled = columnCount(set);
+    for (int r = 1; r <= 2; ++r) {
+        QVariantList values{r};
+        for (int i = 0; i < filled; ++i) {
+            const StagedColumn &c = kColumns[i];
+            switch (c.source) {
+            case Source::WaybillDate:
+            case Source::Fhrq:
+                values << today;
+                break;
+            case Source::WaybillInteger:
+                values << r;
+                break;
+            default:
+                values << QString::fromUtf8(r == 1 ? c.sample : c.longSample);
+                break;
+            }
+        }
+        rows.addRow(values); // the columns past the set stay NULL
+    }
+    return rows;
 }
 
 int columnOf(const db::Query &q, const char *name)

@@ -4,6 +4,7 @@
 #include "print/CourierTable.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "db/Query.h"
+#include "report/ReportDataSet.h"
 
 namespace print {
 
@@ -21,6 +23,13 @@ extern const char *const StagedRowsInOrderSql;
 QStringList fieldSetColumns(FieldSet set);
 // The four lines of the set's insert statement.
 QStringList insertLines(FieldSet set);
+
+// The caption of each staged column, by column name, for the designer.
+QMap<QString, QString> stagedColumnCaptions();
+// Rows to design with before anything is staged: the columns of tb_fhzb,
+// those of the set with typical values (an ordinary waybill and one with
+// long texts), the others NULL as a print with the set leaves them.
+report::MemoryDataSet sampleStagedRows(FieldSet set);
 
 // The position of a column of q; a missing one throws as reading it by
 // name does.

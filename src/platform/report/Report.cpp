@@ -76,15 +76,19 @@ bool Report::SaveReportFile(const QString &path, QString *error)
     return true;
 }
 
-void Report::ShowReportPreview(QWidget *parent)
+void Report::ShowReportPreview(QWidget *parent) { showPreview(PrepareReport(), parent); }
+
+void Report::showPreview(PreparedReport prepared, QWidget *parent, const QString &note)
 {
-    ReportPreview preview(this, PrepareReport(), parent ? parent : ownerWidget());
+    ReportPreview preview(this, std::move(prepared), parent ? parent : ownerWidget());
+    if (!note.isEmpty())
+        preview.setWindowTitle(preview.windowTitle() + QStringLiteral("（%1）").arg(note));
     ui::execDialog(&preview);
 }
 
-void Report::OpenReportDesigner()
+void Report::OpenReportDesigner(const DesignAids &aids)
 {
-    ReportDesigner designer(this, ownerWidget());
+    ReportDesigner designer(this, ownerWidget(), aids);
     ui::execDialog(&designer);
 }
 
@@ -92,7 +96,9 @@ PrintTarget Report::printTarget() const
 {
     if (!m_target.isNull())
         return m_target;
-    return {defaultPrinterName(), QString()};
+    PrintTarget target;
+    target.printerName = defaultPrinterName();
+    return target;
 }
 
 QWidget *Report::ownerWidget() const

@@ -2,17 +2,17 @@
 // The report component: holds one template bound to its file, reads the
 // rows of a data set, and offers the preview and the designer.
 #include "report/PreparedReport.h"
+#include "report/ReportDataSet.h"
 #include "report/ReportPrint.h"
 #include "report/ReportTemplate.h"
 
+#include <QMap>
 #include <QObject>
 #include <functional>
 
 class QWidget;
 
 namespace report {
-
-class ReportDataSet;
 
 // What reading a template file came to.
 struct TemplateLoad {
@@ -26,6 +26,15 @@ struct TemplateLoad {
     QString file;    // the path read, ".rmf" added to a name without extension
     QString message; // why it was not loaded, as a sentence for the user
     bool refused() const { return status == Unreadable || status == Refused; }
+};
+
+// What the program tells the designer about its data, which the engine
+// does not know by itself.
+struct DesignAids {
+    // A caption for each column, by column name (case-blind).
+    QMap<QString, QString> captions;
+    // Rows the designer's preview shows while the data set has none.
+    MemoryDataSet sampleRows;
 };
 
 class Report : public QObject {
@@ -45,8 +54,11 @@ public:
     // Prepares one page per row of the data set (opened when closed) and
     // shows the modal preview.
     void ShowReportPreview(QWidget *parent = nullptr);
+    // The modal preview of pages prepared elsewhere; note, when given, is
+    // added to its title.
+    void showPreview(PreparedReport prepared, QWidget *parent, const QString &note = {});
     // The modal designer on the loaded template.
-    void OpenReportDesigner();
+    void OpenReportDesigner(const DesignAids &aids = {});
 
     void setDataSet(ReportDataSet *data) { m_data = data; }
     ReportDataSet *dataSet() const { return m_data; }

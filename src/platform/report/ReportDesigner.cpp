@@ -5,18 +5,22 @@
 #include "report/ReportDataSet.h"
 #include "report/ReportFiles.h"
 #include "report/ReportRender.h"
+#include "report/TextFit.h"
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineF>
@@ -26,16 +30,110 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace report {
 
 namespace {
-constexpr double kGrabMm = 1.5; // how near a line or handle counts as on it
-constexpr double kStepMm = 0.5; // one arrow key
+constexpr double kGrabMm = 1.5;     // how near a line or handle counts as on it
+constexpr double kStepMm = 0.5;     // one arrow key
+constexpr double kBigStepMm = 5.0;  // Shift and an arrow key
 constexpr double kMinSizeMm = 1.0;
+
+const QColor kSelectColor(0, 90, 220);
+const QColor kTagColor(40, 110, 60);
+const QColor kUnknownColor(210, 0, 0);
+const QColor kOverflowColor(235, 120, 0);
+
+// Fit is judged as printed: at the printer's resolution.
+constexpr double kFitDpi = 1200.0;
+
+// The form picture is compared by its bytes' identity first: snapshots
+// share them, and a full compare of megabytes per mouse move is waste.
+bool sameForm(const FormPicture &a, const FormPicture &b)
+{
+    if (a.print != b.print || a.format != b.format)
+        return false;
+    return (a.data.constData() == b.data.constData() && a.data.size() == b.data.size())
+        || a.data == b.data;
+}
+
+bool sameTemplate(const ReportTemplate &a, const ReportTemplate &b)
+{
+    return a.page == b.page && a.objects == b.objects && sameForm(a.form, b.form);
+}
+
+double megabytes(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+// Why a picture is too large to take, or empty: the file's size, the
+// pixels a side, and the memory its decoded image needs (the image
+// reader's own allocation limit, which it would otherwise fail on with
+// no reason given).
+QString pictureSizeError(const QByteArray &bytes)
+{
+    if (bytes.size() > limits::maxPictureBytes) {
+        return QStringLiteral("图片文件太大，底图文件最大 %1 MB。")
+            .arg(megabytes(limits::maxPictureBytes), 0, 'f', 0);
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return QString(); // not a picture: the format check says so
+    const QImage::Format format = reader.imageFormat();
+    const qint64 bits = format == QImage::Format_Invalid
+        ? 32
+        : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 need = (qint64(size.width()) * bits + 31) / 32 * 4 * size.height();
+    const qint64 limitMb = QImageReader::allocationLimit();
+    const bool tooWide = size.width() > limits::maxPicturePixels
+        || size.height() > limits::maxPicturePixels;
+    const bool tooBig = limitMb > 0 && (need >> 20) >= limitMb;
+    if (!tooWide && !tooBig)
+        return QString();
+    return QStringLiteral("图片太大，内存容纳不下：%1 × %2 像素需要约 %3 MB 内存；"
+                          "底图最多占 %4 MB 内存，每边最多 %5 像素。请缩小图片后再载入。")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(megabytes(need), 0, 'f', 0)
+        .arg(limitMb)
+        .arg(limits::maxPicturePixels);
+}
+
+// The dialog knows only installed families, whole sizes and the styles
+// a family has: only what the user changed in it is taken, the rest stays
+// as the template has it.
+ReportFont fontFromDialog(const ReportFont &own, const QFont &start, const QFont &chosen)
+{
+    ReportFont f = own;
+    if (chosen.family() != start.family())
+        f.family = chosen.family();
+    if (chosen.pointSizeF() > 0 && chosen.pointSizeF() != start.pointSizeF())
+        f.pointSize = chosen.pointSizeF();
+    if (chosen.bold() != start.bold())
+        f.bold = chosen.bold();
+    if (chosen.italic() != start.italic())
+        f.italic = chosen.italic();
+    if (chosen.underline() != start.underline())
+        f.underline = chosen.underline();
+    return f;
+}
+
+enum class HistoryKey { None, Undo, Redo };
+
+HistoryKey historyKey(const QKeyEvent *k)
+{
+    const Qt::KeyboardModifiers mods
+        = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (k->key() == Qt::Key_Z && mods == Qt::ControlModifier)
+        return HistoryKey::Undo;
+    if ((k->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))
+        || (k->key() == Qt::Key_Y && mods == Qt::ControlModifier))
+        return HistoryKey::Redo;
+    return HistoryKey::None;
+}
 } // namespace
 
 int objectAt(const ReportTemplate &t, const QPointF &mm)
@@ -62,6 +160,95 @@ QPointF handleMm(const PageSetup &page, const ReportObject &ob)
     return objectRectMm(page, ob).bottomRight();
 }
 
+QString installedFamily(const QString &family)
+{
+    initFonts();
+    return QFontInfo(QFont(family)).family();
+}
+
+QString fontFamilyText(const QString &family)
+{
+    const QString installed = installedFamily(family);
+    if (installed.compare(family, Qt::CaseInsensitive) == 0)
+        return family;
+    return QStringLiteral("%1（%2）").arg(family, installed);
+}
+
+QStringList unknownFields(const QString &text, const QStringList &known)
+{
+    QStringList unknown;
+    if (known.isEmpty())
+        return unknown;
+    for (const QString &name : fieldNames(text)) {
+        if (!known.contains(name, Qt::CaseInsensitive)
+            && !unknown.contains(name, Qt::CaseInsensitive))
+            unknown << name;
+    }
+    return unknown;
+}
+
+QString fieldTag(const QString &text, const QMap<QString, QString> &captions)
+{
+    QStringList parts;
+    for (const QString &name : fieldNames(text)) {
+        const QString caption = captions.value(name.toLower(), name);
+        if (!parts.contains(caption))
+            parts << caption;
+    }
+    return parts.join(QStringLiteral("、"));
+}
+
+// ---- history -------------------------------------------------------------
+
+void DesignHistory::reset(const ReportTemplate &t)
+{
+    m_states = {t};
+    m_pos = 0;
+    m_key.clear();
+}
+
+void DesignHistory::record(const ReportTemplate &t, const QString &mergeKey)
+{
+    if (m_states.isEmpty()) {
+        reset(t);
+        return;
+    }
+    if (sameTemplate(t, m_states.at(m_pos)))
+        return;
+    m_states.resize(m_pos + 1); // a change after undo drops the redo steps
+    if (!mergeKey.isEmpty() && mergeKey == m_key && m_pos > 0) {
+        // Merged into the step before; a merged run that ends where it
+        // began is no step at all.
+        if (sameTemplate(t, m_states.at(m_pos - 1))) {
+            m_states.removeLast();
+            --m_pos;
+            m_key.clear();
+        } else {
+            m_states[m_pos] = t;
+        }
+        return;
+    }
+    m_states.append(t);
+    ++m_pos;
+    m_key = mergeKey;
+}
+
+const ReportTemplate &DesignHistory::undo()
+{
+    m_key.clear();
+    if (canUndo())
+        --m_pos;
+    return m_states.at(m_pos);
+}
+
+const ReportTemplate &DesignHistory::redo()
+{
+    m_key.clear();
+    if (canRedo())
+        ++m_pos;
+    return m_states.at(m_pos);
+}
+
 // ---- canvas --------------------------------------------------------------
 
 DesignCanvas::DesignCanvas(QWidget *parent) : PageView(parent)
@@ -70,24 +257,91 @@ DesignCanvas::DesignCanvas(QWidget *parent) : PageView(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void DesignCanvas::setFieldInfo(const QMap<QString, QString> &captions, const QStringList &known)
+{
+    m_captions.clear();
+    for (auto it = captions.cbegin(); it != captions.cend(); ++it)
+        m_captions.insert(it.key().toLower(), it.value());
+    m_known = known;
+    update();
+}
+
+void DesignCanvas::setOverflowing(const QVector<bool> &overflowing)
+{
+    if (overflowing != m_overflowing) {
+        m_overflowing = overflowing;
+        update();
+    }
+}
+
 void DesignCanvas::paintOverlay(QPainter &p)
 {
     if (!shown())
         return;
     p.save();
+    QFont tagFont = font();
+    tagFont.setPixelSize(11);
+    p.setFont(tagFont);
+    const QFontMetrics fm(tagFont);
     for (int i = 0; i < shown()->objects.size(); ++i) {
         const ReportObject &ob = shown()->objects.at(i);
-        const QRectF r = toWidget(objectRectMm(shown()->page, ob));
-        if (i == m_selected) {
-            p.setPen(QPen(QColor(0, 90, 220), 1, Qt::DashLine));
-            if (ob.kind != ReportObject::Line)
-                p.drawRect(r);
-            const QPointF h = toWidget(QRectF(handleMm(shown()->page, ob), QSizeF())).topLeft();
-            p.fillRect(QRectF(h - QPointF(3, 3), QSizeF(6, 6)), QColor(0, 90, 220));
-        } else if (ob.kind == ReportObject::Text) {
+        const QRectF r = toWidget(objectRectMm(shown()->page, ob)).normalized();
+        const bool text = ob.kind == ReportObject::Text;
+        const QStringList unknown = text ? unknownFields(ob.text, m_known) : QStringList();
+        const bool overflows = i < m_overflowing.size() && m_overflowing.at(i);
+        if (!unknown.isEmpty()) {
+            p.setPen(QPen(kUnknownColor, 2));
+            p.drawRect(r);
+        } else if (overflows) {
+            p.setPen(QPen(kOverflowColor, 2));
+            p.drawRect(r);
+        } else if (text && i != m_selected) {
             // Text boxes are invisible on paper; outline them for the eye.
             p.setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
             p.drawRect(r);
+        }
+        if (text) {
+            // The columns by their captions, in the box's top-right corner
+            // where left-aligned values leave room, or above a box too
+            // narrow for it.
+            QString tag = fieldTag(ob.text, m_captions);
+            if (!unknown.isEmpty()) {
+                QStringList refs;
+                for (const QString &name : unknown)
+                    refs << QLatin1Char('[') + name + QLatin1Char(']');
+                tag = QStringLiteral("无此字段：") + refs.join(QStringLiteral("、"));
+            }
+            if (!tag.isEmpty()) {
+                const QSizeF size(fm.horizontalAdvance(tag) + 4, fm.height());
+                double textWidth = r.width();
+                if ((ob.align & Qt::AlignHorizontal_Mask) == Qt::AlignLeft) {
+                    const QFontMetricsF own(objectFont(ob.font, dotsPerMm(), logicalDpiY()));
+                    textWidth = own.horizontalAdvance(ob.text.section(QLatin1Char('\n'), 0, 0));
+                }
+                const bool inside = r.width() - textWidth >= size.width() + 6;
+                const QRectF box(QPointF(r.right() - size.width(),
+                                         inside ? r.top() : r.top() - size.height()),
+                                 size);
+                p.fillRect(box, QColor(255, 255, 255, 210));
+                p.setPen(unknown.isEmpty() ? kTagColor : kUnknownColor);
+                p.drawText(box, Qt::AlignCenter, tag);
+            }
+            if (overflows) {
+                const QString note = QStringLiteral("示例放不下");
+                const QSizeF size(fm.horizontalAdvance(note) + 4, fm.height());
+                const QRectF box(QPointF(r.right() - size.width(), r.bottom() - size.height()),
+                                 size);
+                p.fillRect(box, QColor(255, 255, 255, 210));
+                p.setPen(kOverflowColor);
+                p.drawText(box, Qt::AlignCenter, note);
+            }
+        }
+        if (i == m_selected) {
+            p.setPen(QPen(kSelectColor, 1, Qt::DashLine));
+            if (ob.kind != ReportObject::Line)
+                p.drawRect(r);
+            const QPointF h = toWidget(QRectF(handleMm(shown()->page, ob), QSizeF())).topLeft();
+            p.fillRect(QRectF(h - QPointF(3, 3), QSizeF(6, 6)), kSelectColor);
         }
     }
     p.restore();
@@ -121,17 +375,21 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent *event)
 
 void DesignCanvas::mouseReleaseEvent(QMouseEvent *)
 {
+    if (m_dragging)
+        emit released();
     m_dragging = m_resizing = false;
 }
 
 void DesignCanvas::keyPressEvent(QKeyEvent *event)
 {
-    const bool resize = event->modifiers() & Qt::ShiftModifier;
+    // Arrows move, Ctrl and an arrow sizes; Shift takes big steps.
+    const double step = event->modifiers() & Qt::ShiftModifier ? kBigStepMm : kStepMm;
+    const bool resize = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_Left: emit keyMove(-kStepMm, 0, resize); break;
-    case Qt::Key_Right: emit keyMove(kStepMm, 0, resize); break;
-    case Qt::Key_Up: emit keyMove(0, -kStepMm, resize); break;
-    case Qt::Key_Down: emit keyMove(0, kStepMm, resize); break;
+    case Qt::Key_Left: emit keyMove(-step, 0, resize); break;
+    case Qt::Key_Right: emit keyMove(step, 0, resize); break;
+    case Qt::Key_Up: emit keyMove(0, -step, resize); break;
+    case Qt::Key_Down: emit keyMove(0, step, resize); break;
     case Qt::Key_Delete: emit deletePressed(); break;
     default: PageView::keyPressEvent(event); return;
     }
@@ -161,9 +419,12 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
 }
 } // namespace
 
-ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
-    : QDialog(parent), m_report(report)
+ReportDesigner::ReportDesigner(Report *report, QWidget *parent, const DesignAids &aids)
+    : QDialog(parent), m_report(report), m_aids(aids)
 {
+    m_aids.captions.clear();
+    for (auto it = aids.captions.cbegin(); it != aids.captions.cend(); ++it)
+        m_aids.captions.insert(it.key().toLower(), it.value());
     setObjectName(QStringLiteral("ReportDesigner"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1200, 760);
@@ -173,22 +434,27 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     barLayout->setContentsMargins(4, 4, 4, 4);
     QPushButton *save = button(bar, "btnSave", QStringLiteral("保存"));
     QPushButton *saveAs = button(bar, "btnSaveAs", QStringLiteral("另存为..."));
+    m_undoButton = button(bar, "btnUndo", QStringLiteral("撤销"));
+    m_undoButton->setToolTip(QStringLiteral("撤销 (Ctrl+Z)"));
+    m_redoButton = button(bar, "btnRedo", QStringLiteral("重做"));
+    m_redoButton->setToolTip(QStringLiteral("重做 (Ctrl+Shift+Z, Ctrl+Y)"));
     QPushButton *setup = button(bar, "btnPageSetup", QStringLiteral("页面设置"));
     QPushButton *loadForm = button(bar, "btnLoadForm", QStringLiteral("载入底图..."));
+    loadForm->setToolTip(QStringLiteral("扫描的快递单图片，只在设计和预览中显示，不打印"));
     QPushButton *clearForm = button(bar, "btnClearForm", QStringLiteral("清除底图"));
-    m_printForm = new QCheckBox(QStringLiteral("打印底图"), bar);
-    m_printForm->setObjectName(QStringLiteral("chPrintForm"));
     QPushButton *addText = button(bar, "btnAddText", QStringLiteral("文本"));
     QPushButton *addLine = button(bar, "btnAddLine", QStringLiteral("直线"));
     QPushButton *addRect = button(bar, "btnAddRect", QStringLiteral("矩形"));
     QPushButton *remove = button(bar, "btnDelete", QStringLiteral("删除"));
     QPushButton *preview = button(bar, "btnPreview", QStringLiteral("预览"));
     QPushButton *close = button(bar, "btnClose", QStringLiteral("关闭"));
-    for (QWidget *w : {static_cast<QWidget *>(save), static_cast<QWidget *>(saveAs)})
+    for (QWidget *w : {save, saveAs})
         barLayout->addWidget(w);
     barLayout->addSpacing(12);
-    for (QWidget *w : {static_cast<QWidget *>(setup), static_cast<QWidget *>(loadForm),
-                       static_cast<QWidget *>(clearForm), static_cast<QWidget *>(m_printForm)})
+    for (QWidget *w : {m_undoButton, m_redoButton})
+        barLayout->addWidget(w);
+    barLayout->addSpacing(12);
+    for (QWidget *w : {setup, loadForm, clearForm})
         barLayout->addWidget(w);
     barLayout->addSpacing(12);
     for (QWidget *w : {addText, addLine, addRect, remove})
@@ -220,7 +486,12 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     m_text = new QPlainTextEdit(propBox);
     m_text->setObjectName(QStringLiteral("edText"));
     m_text->setMaximumHeight(90);
-    QPushButton *font = button(propBox, "btnFont", QStringLiteral("字体..."));
+    // The designer's own undo covers the text too.
+    m_text->setUndoRedoEnabled(false);
+    m_fontLabel = new QLabel(propBox);
+    m_fontLabel->setObjectName(QStringLiteral("lbFont"));
+    m_fontLabel->setWordWrap(true);
+    m_fontButton = button(propBox, "btnFont", QStringLiteral("字体..."));
     m_align = new QComboBox(propBox);
     m_align->setObjectName(QStringLiteral("cbAlign"));
     m_align->addItem(QStringLiteral("左"), int(Qt::AlignLeft));
@@ -240,7 +511,8 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     m_lineWidth->setRange(0, limits::maxLineWidth);
     m_lineWidth->setSingleStep(0.1);
     form->addRow(QStringLiteral("文本："), m_text);
-    form->addRow(QString(), font);
+    form->addRow(QStringLiteral("字体："), m_fontLabel);
+    form->addRow(QString(), m_fontButton);
     form->addRow(QStringLiteral("水平对齐："), m_align);
     form->addRow(QStringLiteral("垂直对齐："), m_valign);
     form->addRow(QString(), m_wrap);
@@ -263,22 +535,35 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     layout->addWidget(splitter, 1);
 
     if (ReportDataSet *data = m_report->dataSet()) {
-        // The field list is a help; a data set that cannot open leaves it empty.
+        // The field list is a help; a data set that cannot open leaves the
+        // sample rows' columns.
         try {
             data->open();
-            m_fields->addItems(data->columnNames());
+            m_known = data->columnNames();
         } catch (const std::exception &) {
         }
     }
+    if (m_known.isEmpty())
+        m_known = m_aids.sampleRows.columnNames();
+    for (const QString &column : std::as_const(m_known)) {
+        const QString ref = QLatin1Char('[') + column + QLatin1Char(']');
+        const QString caption = m_aids.captions.value(column.toLower());
+        auto *item = new QListWidgetItem(caption.isEmpty() ? ref : caption + QLatin1Char(' ') + ref,
+                                         m_fields);
+        item->setData(Qt::UserRole, column);
+    }
+    m_canvas->setFieldInfo(m_aids.captions, m_known);
 
     using ui::connectGuarded;
     connectGuarded(save, &QPushButton::clicked, this, &ReportDesigner::save);
     connectGuarded(saveAs, &QPushButton::clicked, this, &ReportDesigner::saveAs);
+    connectGuarded(m_undoButton, &QPushButton::clicked, this, &ReportDesigner::undo);
+    connectGuarded(m_redoButton, &QPushButton::clicked, this, &ReportDesigner::redo);
     connectGuarded(setup, &QPushButton::clicked, this, &ReportDesigner::pageSetup);
     connectGuarded(loadForm, &QPushButton::clicked, this, &ReportDesigner::loadFormPicture);
     connectGuarded(clearForm, &QPushButton::clicked, this, &ReportDesigner::clearFormPicture);
     connectGuarded(preview, &QPushButton::clicked, this, &ReportDesigner::preview);
-    connectGuarded(font, &QPushButton::clicked, this, &ReportDesigner::chooseFont);
+    connectGuarded(m_fontButton, &QPushButton::clicked, this, &ReportDesigner::chooseFont);
     connectGuarded(remove, &QPushButton::clicked, this, &ReportDesigner::deleteSelected);
     connect(addText, &QPushButton::clicked, this, [this] { addObject(ReportObject::Text); });
     connect(addLine, &QPushButton::clicked, this, [this] { addObject(ReportObject::Line); });
@@ -286,19 +571,14 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     connect(close, &QPushButton::clicked, this, &ReportDesigner::reject);
     auto insertCurrent = [this] {
         if (QListWidgetItem *item = m_fields->currentItem())
-            insertField(item->text());
+            insertField(item->data(Qt::UserRole).toString());
     };
     connect(insert, &QPushButton::clicked, this, insertCurrent);
     connect(m_fields, &QListWidget::itemDoubleClicked, this, insertCurrent);
-    connect(m_printForm, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_loading && model().form.print != on) {
-            model().form.print = on;
-            changed();
-        }
-    });
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        // Typing into one object is one step until something else happens.
         if (!m_loading)
-            setSelectedText(m_text->toPlainText());
+            editText(m_text->toPlainText(), objectKey("text"));
     });
     for (QComboBox *box : {m_align, m_valign})
         connect(box, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyProperties);
@@ -310,24 +590,31 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     connect(m_canvas, &DesignCanvas::pressedAt, this, &ReportDesigner::canvasPressed);
     connect(m_canvas, &DesignCanvas::draggedBy, this, [this](QPointF d, bool resizing) {
         if (resizing)
-            resizeSelected(d.x(), d.y());
+            resizeBy(d.x(), d.y(), m_dragKey);
         else
-            moveSelected(d.x(), d.y());
+            moveBy(d.x(), d.y(), m_dragKey);
     });
+    connect(m_canvas, &DesignCanvas::released, this, [this] { m_history.endMerge(); });
     connect(m_canvas, &DesignCanvas::keyMove, this, [this](double dx, double dy, bool resizing) {
+        // A run of nudges of one object is one step.
         if (resizing)
-            resizeSelected(dx, dy);
+            resizeBy(dx, dy, objectKey("size"));
         else
-            moveSelected(dx, dy);
+            moveBy(dx, dy, objectKey("nudge"));
     });
     connect(m_canvas, &DesignCanvas::deletePressed, this, &ReportDesigner::deleteSelected);
 
-    m_canvas->setPage(&model(), nullptr);
-    m_loading = true;
-    m_printForm->setChecked(model().form.print);
-    m_loading = false;
-    showProperties();
+    // Undo and redo keys reach the designer whichever of its controls has
+    // the focus; the text box's own undo is off.
+    installEventFilter(this);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+
+    m_saved = model();
+    m_history.reset(model());
+    refresh();
     updateTitle();
+    showProperties();
     m_canvas->setFocus();
 }
 
@@ -340,13 +627,106 @@ ReportObject *ReportDesigner::current()
     return &model().objects[m_selected];
 }
 
-void ReportDesigner::changed()
+QString ReportDesigner::objectKey(const char *what) const
 {
-    if (!m_modified) {
-        m_modified = true;
+    return QLatin1String(what) + QLatin1Char(':') + QString::number(m_selected);
+}
+
+bool ReportDesigner::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const HistoryKey key = historyKey(static_cast<QKeyEvent *>(event));
+        if (key != HistoryKey::None) {
+            if (event->type() == QEvent::KeyPress)
+                ui::runGuarded([&] { key == HistoryKey::Undo ? undo() : redo(); });
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReportDesigner::changed(const QString &mergeKey)
+{
+    m_history.record(model(), mergeKey);
+    refresh();
+}
+
+void ReportDesigner::refresh()
+{
+    const bool modified = !sameTemplate(model(), m_saved);
+    if (modified != m_modified) {
+        m_modified = modified;
         updateTitle();
     }
+    m_undoButton->setEnabled(m_history.canUndo());
+    m_redoButton->setEnabled(m_history.canRedo());
+    updateFitMarks();
     m_canvas->setPage(&model(), nullptr);
+}
+
+void ReportDesigner::updateFitMarks()
+{
+    if (m_aids.sampleRows.rowCount() == 0)
+        return;
+    const PreparedReport sample = prepareReport(model(), &m_aids.sampleRows);
+    const QVector<ReportObject> &objects = model().objects;
+    QVector<FitCheck> checks(objects.size());
+    QVector<bool> marks(objects.size(), false);
+    for (int k = 0; k < objects.size(); ++k) {
+        if (objects.at(k).kind != ReportObject::Text)
+            continue;
+        FitCheck &c = checks[k];
+        c.shape = objects.at(k);
+        c.shape.rect.moveTopLeft(QPointF());
+        for (const QStringList &page : sample.pages)
+            c.texts << page.value(k);
+        const auto same = [&](const FitCheck &old) {
+            return old.shape == c.shape && old.texts == c.texts;
+        };
+        if (k < m_fitChecks.size() && same(m_fitChecks.at(k))) {
+            c.overflows = m_fitChecks.at(k).overflows;
+        } else {
+            for (const QString &text : std::as_const(c.texts)) {
+                if (!text.isEmpty() && fitText(text, c.shape, kFitDpi / 25.4, kFitDpi).clipped) {
+                    c.overflows = true;
+                    break;
+                }
+            }
+        }
+        marks[k] = c.overflows;
+    }
+    m_fitChecks = checks;
+    m_canvas->setOverflowing(marks);
+}
+
+QVector<int> ReportDesigner::overflowingObjects() const
+{
+    QVector<int> found;
+    for (int k = 0; k < m_fitChecks.size(); ++k) {
+        if (m_fitChecks.at(k).overflows)
+            found << k;
+    }
+    return found;
+}
+
+void ReportDesigner::restored(const ReportTemplate &t)
+{
+    model() = t;
+    refresh();
+    select(m_selected); // kept when the object is still there
+}
+
+void ReportDesigner::undo()
+{
+    if (m_history.canUndo())
+        restored(m_history.undo());
+}
+
+void ReportDesigner::redo()
+{
+    if (m_history.canRedo())
+        restored(m_history.redo());
 }
 
 void ReportDesigner::updateTitle()
@@ -360,6 +740,7 @@ void ReportDesigner::updateTitle()
 void ReportDesigner::select(int index)
 {
     m_selected = index >= 0 && index < model().objects.size() ? index : -1;
+    m_history.endMerge();
     m_canvas->setSelected(m_selected);
     showProperties();
 }
@@ -368,6 +749,9 @@ void ReportDesigner::canvasPressed(QPointF mm, bool onHandle)
 {
     if (!onHandle)
         select(objectAt(model(), mm));
+    // Every move of one drag goes into one step.
+    m_history.endMerge();
+    m_dragKey = QStringLiteral("drag:%1").arg(++m_drags);
 }
 
 void ReportDesigner::showProperties()
@@ -376,12 +760,28 @@ void ReportDesigner::showProperties()
     const ReportObject *ob = current();
     const bool text = ob && ob->kind == ReportObject::Text;
     m_text->setEnabled(text);
-    m_text->setPlainText(text ? ob->text : QString());
+    const QString shownText = text ? ob->text : QString();
+    if (m_text->toPlainText() != shownText)
+        m_text->setPlainText(shownText);
     for (QWidget *w : {static_cast<QWidget *>(m_align), static_cast<QWidget *>(m_valign),
-                       static_cast<QWidget *>(m_wrap)})
+                       static_cast<QWidget *>(m_wrap), static_cast<QWidget *>(m_fontButton)})
         w->setEnabled(text);
-    if (QPushButton *font = findChild<QPushButton *>(QStringLiteral("btnFont")))
-        font->setEnabled(text);
+    if (text) {
+        QStringList style;
+        if (ob->font.bold)
+            style << QStringLiteral("粗体");
+        if (ob->font.italic)
+            style << QStringLiteral("斜体");
+        if (ob->font.underline)
+            style << QStringLiteral("下划线");
+        m_fontLabel->setText(QStringLiteral("%1 %2 磅 %3")
+                                 .arg(fontFamilyText(ob->font.family))
+                                 .arg(ob->font.pointSize)
+                                 .arg(style.join(QLatin1Char(' ')))
+                                 .trimmed());
+    } else {
+        m_fontLabel->clear();
+    }
     m_lineWidth->setEnabled(ob && !text);
     for (QDoubleSpinBox *box : m_geometry)
         box->setEnabled(ob);
@@ -420,16 +820,26 @@ void ReportDesigner::applyProperties()
                          m_geometry[3]->value());
     if (edited != *ob) {
         *ob = edited;
-        changed();
+        // Steps of one spin box in a row are one change.
+        const QString control = sender() ? sender()->objectName() : QString();
+        changed(objectKey("prop") + QLatin1Char(':') + control);
     }
 }
 
-void ReportDesigner::addObject(ReportObject::Kind kind)
+void ReportDesigner::addObjectAs(const ReportObject &ob)
 {
     if (model().objects.size() >= limits::maxObjects) {
         ui::showMessage(QStringLiteral("对象太多，不能再添加。"), this);
         return;
     }
+    model().objects.append(ob);
+    m_history.endMerge();
+    changed();
+    select(model().objects.size() - 1);
+}
+
+void ReportDesigner::addObject(ReportObject::Kind kind)
+{
     ReportObject ob;
     ob.kind = kind;
     switch (kind) {
@@ -444,9 +854,7 @@ void ReportDesigner::addObject(ReportObject::Kind kind)
         ob.rect = QRectF(10, 10, 40, 20);
         break;
     }
-    model().objects.append(ob);
-    changed();
-    select(model().objects.size() - 1);
+    addObjectAs(ob);
 }
 
 void ReportDesigner::deleteSelected()
@@ -454,11 +862,12 @@ void ReportDesigner::deleteSelected()
     if (!current())
         return;
     model().objects.removeAt(m_selected);
+    m_history.endMerge();
     changed();
     select(-1);
 }
 
-void ReportDesigner::moveSelected(double dx, double dy)
+void ReportDesigner::moveBy(double dx, double dy, const QString &mergeKey)
 {
     ReportObject *ob = current();
     if (!ob || (dx == 0 && dy == 0))
@@ -466,11 +875,11 @@ void ReportDesigner::moveSelected(double dx, double dy)
     const double lim = limits::maxCoordinate;
     const QPointF to(qBound(-lim, ob->rect.x() + dx, lim), qBound(-lim, ob->rect.y() + dy, lim));
     ob->rect.moveTopLeft(to);
-    changed();
+    changed(mergeKey);
     showProperties();
 }
 
-void ReportDesigner::resizeSelected(double dw, double dh)
+void ReportDesigner::resizeBy(double dw, double dh, const QString &mergeKey)
 {
     ReportObject *ob = current();
     if (!ob || (dw == 0 && dh == 0))
@@ -480,8 +889,20 @@ void ReportDesigner::resizeSelected(double dw, double dh)
     ob->rect.setWidth(qBound(lo, ob->rect.width() + dw, lim));
     ob->rect.setHeight(qBound(ob->kind == ReportObject::Line ? -lim : 0.0,
                               ob->rect.height() + dh, lim));
-    changed();
+    changed(mergeKey);
     showProperties();
+}
+
+void ReportDesigner::moveSelected(double dx, double dy)
+{
+    m_history.endMerge();
+    moveBy(dx, dy, QString());
+}
+
+void ReportDesigner::resizeSelected(double dw, double dh)
+{
+    m_history.endMerge();
+    resizeBy(dw, dh, QString());
 }
 
 void ReportDesigner::insertField(const QString &column)
@@ -489,24 +910,33 @@ void ReportDesigner::insertField(const QString &column)
     const QString ref = QLatin1Char('[') + column + QLatin1Char(']');
     ReportObject *ob = current();
     if (ob && ob->kind == ReportObject::Text) {
+        // Its own step, apart from typing before and after.
+        m_history.endMerge();
         m_text->insertPlainText(ref); // textChanged stores it
+        m_history.endMerge();
         return;
     }
-    addObject(ReportObject::Text);
-    if (ReportObject *added = current()) {
-        added->name = column;
-        setSelectedText(ref);
-        showProperties();
-    }
+    ReportObject added;
+    added.rect = QRectF(10, 10, 40, 6);
+    added.name = column;
+    added.text = ref;
+    addObjectAs(added);
 }
 
-void ReportDesigner::setSelectedText(const QString &text)
+void ReportDesigner::editText(const QString &text, const QString &mergeKey)
 {
     ReportObject *ob = current();
     if (!ob || ob->kind != ReportObject::Text || ob->text == text)
         return;
     ob->text = text.left(limits::maxTextLength);
-    changed();
+    changed(mergeKey);
+}
+
+void ReportDesigner::setSelectedText(const QString &text)
+{
+    m_history.endMerge();
+    editText(text, QString());
+    showProperties();
 }
 
 void ReportDesigner::setSelectedFont(const ReportFont &font)
@@ -516,25 +946,31 @@ void ReportDesigner::setSelectedFont(const ReportFont &font)
         return;
     ob->font = font;
     ob->font.pointSize = qBound(limits::minFontSize, font.pointSize, limits::maxFontSize);
+    m_history.endMerge();
     changed();
+    showProperties();
 }
 
 void ReportDesigner::chooseFont()
 {
-    ReportObject *ob = current();
+    const ReportObject *ob = current();
     if (!ob || ob->kind != ReportObject::Text)
         return;
-    QFont start(ob->font.family);
-    start.setPointSizeF(ob->font.pointSize);
-    start.setBold(ob->font.bold);
-    start.setItalic(ob->font.italic);
-    start.setUnderline(ob->font.underline);
+    const ReportFont own = ob->font;
+    // The dialog lists installed families only: it starts on the family
+    // the template's font is drawn with.
+    QFont start(installedFamily(own.family));
+    start.setPointSizeF(own.pointSize);
+    start.setBold(own.bold);
+    start.setItalic(own.italic);
+    start.setUnderline(own.underline);
     QFontDialog dialog(start, this);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(QStringLiteral("字体 - %1").arg(fontFamilyText(own.family)));
+    const QFont shown = dialog.currentFont();
     if (ui::execDialog(&dialog) != QDialog::Accepted)
         return;
-    const QFont f = dialog.selectedFont();
-    setSelectedFont({f.family(), f.pointSizeF() > 0 ? f.pointSizeF() : ob->font.pointSize,
-                     f.bold(), f.italic(), f.underline()});
+    setSelectedFont(fontFromDialog(own, shown, dialog.currentFont()));
 }
 
 void ReportDesigner::pageSetup()
@@ -543,6 +979,7 @@ void ReportDesigner::pageSetup()
     if (ui::execDialog(&dialog) != QDialog::Accepted || dialog.pageSetup() == model().page)
         return;
     model().page = dialog.pageSetup();
+    m_history.endMerge();
     changed();
 }
 
@@ -550,13 +987,19 @@ bool ReportDesigner::loadFormPictureFile(const QString &path)
 {
     QByteArray bytes;
     QString error;
-    FormPicture picture = model().form;
-    if (!readFileCapped(path, limits::maxPictureBytes, &bytes, &error)
-        || !setFormPicture(picture, bytes, &error)) {
+    // A new picture is a guide only: it is never printed.
+    FormPicture picture;
+    if (readFileCapped(path, limits::maxPictureBytes, &bytes, &error)) {
+        error = pictureSizeError(bytes);
+        if (error.isEmpty())
+            setFormPicture(picture, bytes, &error);
+    }
+    if (!error.isEmpty()) {
         ui::showMessage(QStringLiteral("无法载入底图“%1”：%2").arg(path, error), this);
         return false;
     }
     model().form = picture;
+    m_history.endMerge();
     changed();
     return true;
 }
@@ -574,13 +1017,37 @@ void ReportDesigner::clearFormPicture()
     if (model().form.isNull())
         return;
     model().form = FormPicture();
-    m_loading = true;
-    m_printForm->setChecked(false);
-    m_loading = false;
+    m_history.endMerge();
     changed();
 }
 
-void ReportDesigner::preview() { m_report->ShowReportPreview(this); }
+void ReportDesigner::preview()
+{
+    ReportDataSet *data = m_report->dataSet();
+    if (data)
+        data->open();
+    if ((!data || data->rowCount() == 0) && m_aids.sampleRows.rowCount() > 0) {
+        m_report->showPreview(prepareReport(model(), &m_aids.sampleRows), this,
+                              QStringLiteral("示例数据"));
+        return;
+    }
+    m_report->ShowReportPreview(this);
+}
+
+QStringList ReportDesigner::unknownReferences() const
+{
+    QStringList refs;
+    for (const ReportObject &ob : m_report->reportTemplate().objects) {
+        if (ob.kind != ReportObject::Text)
+            continue;
+        for (const QString &name : unknownFields(ob.text, m_known)) {
+            const QString ref = QLatin1Char('[') + name + QLatin1Char(']');
+            if (!refs.contains(ref, Qt::CaseInsensitive))
+                refs << ref;
+        }
+    }
+    return refs;
+}
 
 bool ReportDesigner::saveTo(const QString &path)
 {
@@ -589,8 +1056,16 @@ bool ReportDesigner::saveTo(const QString &path)
         ui::showMessage(QStringLiteral("无法保存“%1”：%2").arg(path, error), this);
         return false;
     }
+    m_saved = model();
     m_modified = false;
     updateTitle();
+    const QStringList unknown = unknownReferences();
+    if (!unknown.isEmpty()) {
+        ui::messageBox(QStringLiteral("模板已保存，但数据中没有下列字段，打印时会原样印出：\n%1")
+                           .arg(unknown.join(QStringLiteral("、"))),
+                       QString::fromLatin1(ui::appTitle()), QMessageBox::Warning,
+                       QMessageBox::Ok, this);
+    }
     return true;
 }
 

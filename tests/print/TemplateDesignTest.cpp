@@ -1,0 +1,99 @@
+// The template designer as the print part opens it: the staged columns by
+// their captions, and sample rows of the courier's column set to preview
+// before anything is staged.
+#include "PrintFixture.h"
+
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "print/Staging.h"
+#include "report/Report.h"
+#include "report/ReportDesigner.h"
+#include "report/ReportPreview.h"
+
+#include <QAction>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+using namespace printtest;
+using print::FieldSet;
+
+TEST(TemplateDesign, SampleRowsFillTheSetsColumnsWithTypicalValues)
+{
+    const QStringList columns = print::fieldSetColumns(FieldSet::PostcodeFieldSet);
+    const QMap<QString, QString> captions = print::stagedColumnCaptions();
+    QStringList sorted = columns;
+    sorted.sort();
+    EXPECT_EQ(QStringList(captions.keys()), sorted) << "a caption for every staged column";
+    EXPECT_EQ(captions.value("tbyhm"), "收件人姓名");
+    EXPECT_EQ(captions.value("sfrdz"), "收件人地址");
+    EXPECT_EQ(captions.value("fhrdw"), "寄件人单位");
+
+    struct Case {
+        FieldSet set;
+        int filled;
+    } cases[] = {{FieldSet::BasicFieldSet, 27},
+                 {FieldSet::SenderCityFieldSet, 29},
+                 {FieldSet::PostcodeFieldSet, 31}};
+    for (const Case &c : cases) {
+        report::MemoryDataSet rows = print::sampleStagedRows(c.set);
+        rows.open();
+        EXPECT_EQ(rows.columnNames(), QStringList{"iid"} + columns);
+        ASSERT_EQ(rows.rowCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant v = rows.value(r, columns[i]);
+                // The set's columns hold values (the two kept empty by the
+                // entry page stay empty); the others are NULL as a print
+                // of the set leaves them.
+                EXPECT_EQ(v.isNull(), i >= c.filled) << columns[i].toStdString();
+            }
+        }
+        EXPECT_EQ(rows.value(0, "tbyhm").toString(), "张伟");
+        EXPECT_EQ(rows.value(1, "hbxh").toInt(), 2);
+        EXPECT_EQ(rows.value(0, "fhrq").toDateTime().date(), QDate::currentDate());
+        // The second row tries the room of the long fields.
+        EXPECT_GE(rows.value(1, "sfrdz").toString().size(), 40);
+        EXPECT_GE(rows.value(1, "fhrdw").toString().size(), 20);
+    }
+}
+
+TEST(TemplateDesign, DesignerShowsCaptionsAndPreviewsSampleRowsWhileNothingIsStaged)
+{
+    PrintFixture f;
+    exec("delete from tb_fhzb");
+    QStringList fields;
+    int pages = -1;
+    QString title, firstPage;
+    f.answers.handlers["ReportPreview"] = [&](QDialog *d) {
+        auto *p = qobject_cast<report::ReportPreview *>(d);
+        pages = p->pageCount();
+        title = p->windowTitle();
+        firstPage = p->prepared().pageText(0);
+        return int(QDialog::Rejected);
+    };
+    f.answers.handlers["ReportDesigner"] = [&](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>("lbFields");
+        for (int i = 0; i < list->count(); ++i)
+            fields << list->item(i)->text();
+        qobject_cast<report::ReportDesigner *>(d)->preview();
+        return int(QDialog::Rejected);
+    };
+    // 申通: the basic column set.
+    f.mainWindow()->findChild<QAction *>("N13")->trigger();
+    EXPECT_TRUE(fields.contains("收件人姓名 [tbyhm]")) << fields.join(',').toStdString();
+    EXPECT_TRUE(fields.contains("收件人地址 [sfrdz]"));
+    EXPECT_TRUE(fields.contains("[iid]"));
+    EXPECT_EQ(pages, 2);
+    EXPECT_TRUE(title.contains("示例数据")) << title.toStdString();
+    EXPECT_TRUE(firstPage.contains("张伟")) << firstPage.toStdString();
+
+    // Once something is staged, the preview shows it.
+    exec("insert into tb_fhzb(tbyhm, hbxh) values('tbyhm-1', 1)");
+    app::dbhouse()->qkdst.close(); // as a print job leaves it
+    pages = -1;
+    f.mainWindow()->findChild<QAction *>("N13")->trigger();
+    EXPECT_EQ(pages, 1);
+    EXPECT_FALSE(title.contains("示例数据"));
+    EXPECT_TRUE(firstPage.contains("tbyhm-1")) << firstPage.toStdString();
+}
