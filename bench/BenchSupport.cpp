@@ -290,6 +290,28 @@ void applyPragmas(sqlite3 *db, const QStringList &pragmas)
         bareExec(db, p.toUtf8().constData());
 }
 
+BareConnection::BareConnection(const QString &path, const QStringList &pragmas, int extraOpenFlags)
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | extraOpenFlags;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_close(m_db);
+        fail(QStringLiteral("cannot open %1: %2").arg(path, why));
+    }
+    const QByteArray key = databaseKey();
+    try {
+        if (sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK)
+            fail(QStringLiteral("cannot key ") + path);
+        bareExec(m_db, "SELECT count(*) FROM sqlite_master");
+        applyPragmas(m_db, pragmas);
+    } catch (...) {
+        sqlite3_close(m_db);
+        throw;
+    }
+}
+
+BareConnection::~BareConnection() { sqlite3_close(m_db); }
+
 void touchWaybills(sqlite3 *db)
 {
     bareExec(db, "update tb_ddb set sfxz = sfxz where iid = (select max(iid) from tb_ddb)");
@@ -466,7 +488,11 @@ BenchProgram::BenchProgram(const QString &database)
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-BenchProgram::~BenchProgram() { stop(); }
+BenchProgram::~BenchProgram()
+{
+    m_bare.reset();
+    stop();
+}
 
 BenchProgram::StartTimes BenchProgram::start()
 {
@@ -536,6 +562,16 @@ QString BenchProgram::folder() const { return m_folder->folder.dir(); }
 QString BenchProgram::databasePath() const { return m_folder->folder.databasePath(); }
 
 sqlite3 *BenchProgram::connection() const { return app::dbhouse()->adoacccon.handle(); }
+
+sqlite3 *BenchProgram::bare()
+{
+    if (!m_bare) {
+        if (!m_program)
+            start();
+        m_bare = std::make_unique<BareConnection>(databasePath(), connectionPragmas(connection()));
+    }
+    return m_bare->handle();
+}
 
 // ---- Registration and main ----------------------------------------------------------
 

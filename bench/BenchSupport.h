@@ -136,6 +136,21 @@ void bareExec(sqlite3 *db, const char *sql);
 QStringList connectionPragmas(sqlite3 *db);
 void applyPragmas(sqlite3 *db, const QStringList &pragmas);
 
+// A connection as a best-form loop opens it: the file with its key checked
+// by a first read, no locking between threads (one thread uses it), and the
+// given read settings. Closed with the object.
+class BareConnection {
+public:
+    BareConnection(const QString &path, const QStringList &pragmas, int extraOpenFlags = 0);
+    ~BareConnection();
+    BareConnection(const BareConnection &) = delete;
+    BareConnection &operator=(const BareConnection &) = delete;
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
 // Rewrites one waybill with its own values through the connection, so that
 // the next read of the table is a fresh one (a data layer may keep a result
 // while nothing has changed).
@@ -212,8 +227,12 @@ public:
     entry::EntryPage *entryPage() const;
     QString folder() const;
     QString databasePath() const;
-    // The program's own connection (its pragmas and indexes).
+    // The program's own connection.
     sqlite3 *connection() const;
+    // A bare connection of the baselines on the same file, with the read
+    // settings of the program's connection (the program must have been
+    // started once, so that the file holds what its connection adds).
+    sqlite3 *bare();
     testsupport::MsgRecorder &messages() { return *m_msgs; }
     // Throws when a message box other than the expected ones was shown
     // since the last check (a handler's error shows as one).
@@ -224,6 +243,7 @@ private:
     std::unique_ptr<Folder> m_folder;
     std::unique_ptr<testsupport::MsgRecorder> m_msgs;
     std::unique_ptr<app::Program> m_program;
+    std::unique_ptr<BareConnection> m_bare;
 };
 
 // ---- Registration -----------------------------------------------------------

@@ -126,26 +126,16 @@ void backupBare(benchmark::State &state, int size)
     timeRounds(state, [&] {
         copySynced(c.db(), c.before());
         QFile::remove(c.compacted());
-        sqlite3 *db = nullptr;
-        // Attaching creates the new file; an attached file takes the main one's flags.
-        check(sqlite3_open_v2(c.db().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                              nullptr) == SQLITE_OK,
-              "cannot open");
-        const QByteArray key = databaseKey();
-        sqlite3_key(db, key.constData(), int(key.size()));
-        try {
-            applyPragmas(db, f.pragmas);
+        {
+            // Attaching creates the new file; an attached file takes the
+            // main one's open flags. The export's commit syncs it.
+            const BareConnection conn(c.db(), f.pragmas, SQLITE_OPEN_CREATE);
             const QByteArray attach = "ATTACH DATABASE '" + c.compacted().toUtf8() + "' AS compacted KEY '"
-                                      + key + "'";
-            bareExec(db, attach.constData());
-            bareExec(db, "SELECT sqlcipher_export('compacted')");
-            bareExec(db, "DETACH DATABASE compacted");
-        } catch (...) {
-            sqlite3_close(db);
-            throw;
+                                      + databaseKey() + "'";
+            bareExec(conn.handle(), attach.constData());
+            bareExec(conn.handle(), "SELECT sqlcipher_export('compacted')");
+            bareExec(conn.handle(), "DETACH DATABASE compacted");
         }
-        // The export's commit has synced the new file.
-        check(sqlite3_close(db) == SQLITE_OK, "close failed");
         check(std::rename(QFile::encodeName(c.compacted()).constData(),
                           QFile::encodeName(c.db()).constData())
                   == 0,

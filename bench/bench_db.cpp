@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace benchsupport;
@@ -22,6 +23,7 @@ struct Fixture {
     QTemporaryDir tmp;
     app::Tdbhouse dbh;
     int waybills;
+    std::unique_ptr<BareConnection> bare;
 
     explicit Fixture(int size) : waybills(size)
     {
@@ -31,6 +33,7 @@ struct Fixture {
         dbh.adoacccon.setDatabase(path, databaseKey());
         dbh.adoacccon.open();
         app::setDbhouse(&dbh);
+        bare = std::make_unique<BareConnection>(path, connectionPragmas(connection()));
     }
     ~Fixture() { app::setDbhouse(nullptr); }
     sqlite3 *connection() { return dbh.adoacccon.handle(); }
@@ -62,7 +65,7 @@ void listBare(benchmark::State &state, int size, int days)
     Fixture &f = fixtureFor<Fixture>(size);
     long rows = 0;
     timeRounds(state, [&] {
-        rows = bareSelect(f.connection(), statements::WaybillList,
+        rows = bareSelect(f.bare->handle(), statements::WaybillList,
                           waybillListBinds(fromDate(days), QDate::currentDate()));
     });
     state.counters["rows"] = double(rows);
@@ -80,7 +83,7 @@ void serialProgram(benchmark::State &state, int size)
 void serialBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
-    timeRounds(state, [&] { bareSelect(f.connection(), kMaxSerial); });
+    timeRounds(state, [&] { bareSelect(f.bare->handle(), kMaxSerial); });
 }
 
 void registerAll()

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace benchsupport;
@@ -31,6 +32,7 @@ struct Fixture {
     db::Query q{&conn};
     db::DataSource ds{&q};
     grid::DBGridEh grid;
+    std::unique_ptr<BareConnection> bare;
 
     explicit Fixture(int size)
     {
@@ -39,6 +41,7 @@ struct Fixture {
             throw std::runtime_error("cannot copy the database");
         conn.setDatabase(path, databaseKey());
         conn.open();
+        bare = std::make_unique<BareConnection>(path, connectionPragmas(conn.handle()));
         grid.setColumns(entry::WaybillListColumns());
         grid.setShowSerialNo(true);
         grid.setDataSource(&ds);
@@ -66,7 +69,7 @@ void listBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     long rows = 0;
-    timeRounds(state, [&] { rows = bareSelect(f.conn.handle(), kStatement); });
+    timeRounds(state, [&] { rows = bareSelect(f.bare->handle(), kStatement); });
     state.counters["rows"] = double(rows);
 }
 

@@ -69,9 +69,8 @@ void wholeListBare(benchmark::State &state, int size)
     Fixture &f = fixtureFor<Fixture>(size);
     long rows = 0;
     timeRounds(state, [&] {
-        rows = bareSelect(f.prog.connection(), statements::WaybillList,
-                          waybillListBinds(f.lowerBound(), f.to));
-    }, [&] { touchWaybills(f.prog.connection()); });
+        rows = bareSelect(f.prog.bare(), statements::WaybillList, waybillListBinds(f.lowerBound(), f.to));
+    });
     state.counters["rows"] = double(rows);
 }
 

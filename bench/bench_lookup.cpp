@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace benchsupport;
@@ -32,7 +33,7 @@ struct Fixture {
     BenchProgram prog;
     TVeltoExComboBox *box = nullptr;
     QString indexedCopy;
-    sqlite3 *indexed = nullptr;
+    std::unique_ptr<BareConnection> indexed;
 
     explicit Fixture(int books) : prog(generatedDatabase({10000, books}))
     {
@@ -45,8 +46,7 @@ struct Fixture {
     }
     ~Fixture()
     {
-        if (indexed)
-            sqlite3_close(indexed);
+        indexed.reset();
         if (!indexedCopy.isEmpty())
             QFile::remove(indexedCopy);
     }
@@ -75,18 +75,15 @@ struct Fixture {
     sqlite3 *indexedConnection()
     {
         if (indexed)
-            return indexed;
+            return indexed->handle();
         indexedCopy = QDir(prog.folder()).filePath(QStringLiteral("indexed.mdb"));
         QFile::remove(indexedCopy);
         if (!QFile::copy(prog.databasePath(), indexedCopy))
             throw std::runtime_error("cannot copy the database");
-        const QByteArray key = databaseKey();
-        sqlite3_open_v2(indexedCopy.toUtf8().constData(), &indexed, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_key(indexed, key.constData(), int(key.size()));
-        applyPragmas(indexed, connectionPragmas(prog.connection()));
-        bareExec(indexed, "CREATE INDEX IF NOT EXISTS bench_fhrxxb_py ON tb_fhrxxb(tbyhmpy);"
-                          "CREATE INDEX IF NOT EXISTS bench_fhrxxb_name ON tb_fhrxxb(tbyhm);");
-        return indexed;
+        indexed = std::make_unique<BareConnection>(indexedCopy, connectionPragmas(prog.connection()));
+        bareExec(indexed->handle(), "CREATE INDEX IF NOT EXISTS bench_fhrxxb_py ON tb_fhrxxb(tbyhmpy);"
+                                    "CREATE INDEX IF NOT EXISTS bench_fhrxxb_name ON tb_fhrxxb(tbyhm);");
+        return indexed->handle();
     }
 };
 
@@ -120,7 +117,7 @@ void lookUpOn(benchmark::State &state, sqlite3 *db)
 
 void lookUpBare(benchmark::State &state, int books)
 {
-    lookUpOn(state, fixtureFor<Fixture>(books).prog.connection());
+    lookUpOn(state, fixtureFor<Fixture>(books).prog.bare());
 }
 
 void lookUpBareIndexed(benchmark::State &state, int books)

@@ -60,36 +60,16 @@ void startProgram(benchmark::State &state, int size)
     f.prog.stop();
 }
 
-// Opens the file with its key and checks it with a first read, as the
-// program's connection does.
-sqlite3 *openKeyed(const QString &path, const QStringList &pragmas)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open");
-    const QByteArray key = databaseKey();
-    sqlite3_key(db, key.constData(), int(key.size()));
-    bareExec(db, "SELECT count(*) FROM sqlite_master");
-    applyPragmas(db, pragmas);
-    return db;
-}
-
 void startBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     long listed = 0;
     timeRounds(state, [&] {
-        sqlite3 *db = openKeyed(f.prog.databasePath(), f.pragmas);
-        try {
-            bareSelect(db, kCodes);
-            bareSelect(db, kCode, {Bind::str(":yhbh", QStringLiteral("001"))});
-            bareLookupData(db);
-            listed = bareSelect(db, statements::WaybillList, waybillListBinds(f.from(), f.to()));
-        } catch (...) {
-            sqlite3_close(db);
-            throw;
-        }
-        sqlite3_close(db);
+        const BareConnection conn(f.prog.databasePath(), f.pragmas);
+        bareSelect(conn.handle(), kCodes);
+        bareSelect(conn.handle(), kCode, {Bind::str(":yhbh", QStringLiteral("001"))});
+        bareLookupData(conn.handle());
+        listed = bareSelect(conn.handle(), statements::WaybillList, waybillListBinds(f.from(), f.to()));
     });
     state.counters["rows"] = double(listed);
 }

@@ -142,7 +142,7 @@ void entryProgram(benchmark::State &state, int size)
 void entryBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
-    sqlite3 *db = f.prog.connection();
+    sqlite3 *db = f.prog.bare();
     timeRounds(
         state,
         [&] {
@@ -150,8 +150,7 @@ void entryBare(benchmark::State &state, int size)
             bareSelect(db, kProvinceChoices);
             bareSelect(db, kCityChoices);
             f.tickByKey(db, true);
-        },
-        [&] { touchWaybills(db); });
+        });
     state.counters["rows"] = double(f.listedKeys.size());
 }
 
@@ -171,14 +170,14 @@ void queryProgram(benchmark::State &state, int size)
             QCoreApplication::processEvents();
             f.prog.checkMessages();
         },
-        [&] { f.untickRange(f.prog.connection()); });
+        [&] { f.untickRange(f.prog.bare()); });
     state.counters["rows"] = f.listed();
 }
 
 void queryBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
-    sqlite3 *db = f.prog.connection();
+    sqlite3 *db = f.prog.bare();
     const std::vector<Bind> binds = {Bind::str(":sfrxm", QStringLiteral("%")), Bind::date(":rq0", f.from),
                                      Bind::date(":rq1", f.to)};
     const QByteArray tick = "update tb_ddb set sfxz=1 where sfrxm like '%' and sjcjrq>= '"
@@ -217,7 +216,7 @@ void selectAllBare(benchmark::State &state, int size)
     Fixture &f = fixtureFor<Fixture>(size);
     bool on = false;
     timeRounds(state, [&] {
-        f.tickByKey(f.prog.connection(), on);
+        f.tickByKey(f.prog.bare(), on);
         on = !on;
     });
     state.counters["rows"] = double(f.listedKeys.size());
