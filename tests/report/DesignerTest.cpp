@@ -667,22 +667,27 @@ TEST_F(Designer, FormPictureShowsInDesignerAndPreviewButIsNeverPrinted)
     d.preview();
     EXPECT_GT(previewCyan, 1000) << "shown in the preview";
 
-    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
-    PrintTarget target;
-    target.outputFile = pdf;
-    QString error;
-    const PreparedReport prepared = report.PrepareReport();
-    ASSERT_TRUE(printSheets(prepared, {0}, target, &error)) << error.toStdString();
-    ASSERT_TRUE(rt::pdfText(pdf, 1).contains(QStringLiteral("收件人1"))) << "the page is printed";
-    QProcess ppm;
-    const QString base = dir.filePath(QStringLiteral("printed"));
-    ppm.start(QStringLiteral("pdftoppm"),
-              {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
-               QStringLiteral("-singlefile"), pdf, base});
-    ASSERT_TRUE(ppm.waitForFinished(30000) && ppm.exitCode() == 0);
-    const QImage page(base + QStringLiteral(".png"));
-    ASSERT_FALSE(page.isNull());
-    EXPECT_EQ(cyanPixels(page), 0) << "not on the printed page";
+    // Not even a file edited by hand to say "print": true prints it.
+    for (bool saidToPrint : {false, true}) {
+        SCOPED_TRACE(saidToPrint);
+        report.reportTemplate().form.print = saidToPrint;
+        const QString pdf = dir.filePath(QStringLiteral("printed%1.pdf").arg(int(saidToPrint)));
+        PrintTarget target;
+        target.outputFile = pdf;
+        QString error;
+        const PreparedReport prepared = report.PrepareReport();
+        ASSERT_TRUE(printSheets(prepared, {0}, target, &error)) << error.toStdString();
+        ASSERT_TRUE(rt::pdfText(pdf, 1).contains(QStringLiteral("收件人1"))) << "the page is printed";
+        QProcess ppm;
+        const QString base = dir.filePath(QStringLiteral("printed%1").arg(int(saidToPrint)));
+        ppm.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                   QStringLiteral("-singlefile"), pdf, base});
+        ASSERT_TRUE(ppm.waitForFinished(30000) && ppm.exitCode() == 0);
+        const QImage page(base + QStringLiteral(".png"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(cyanPixels(page), 0) << "not on the printed page";
+    }
     d.hide();
     rt::MessageLog log(QMessageBox::No);
     d.reject();

@@ -368,6 +368,27 @@ TEST_F(PrintFlow, PrintCurrentPageGoesAtOnceWithoutTheHook)
     EXPECT_EQ(recipients(), QStringList{QStringLiteral("7")});
 }
 
+// Without a printer the command prints nothing and marks nothing; its
+// message is the only thing that tells the operator why nothing came out.
+TEST_F(PrintFlow, PrintCurrentPageWithoutAPrinterSaysSo)
+{
+    qputenv("CUPS_SERVER", QFile::encodeName(dir.filePath(QStringLiteral("no-cups.sock"))));
+    if (!defaultPrinterName().isEmpty())
+        GTEST_SKIP() << "a default printer is set up on this machine";
+    rt::MessageLog log;
+    rt::PrintDialogAnswer noDialog([](PrintChoice &) {
+        ADD_FAILURE() << "no dialog expected";
+        return false;
+    });
+    inPreview([](ReportPreview *p) {
+        p->findChild<QAction *>(QStringLiteral("actPrintCurrent"))->trigger();
+    });
+    EXPECT_EQ(hookRuns, 0);
+    ASSERT_EQ(log.calls.size(), 1);
+    EXPECT_EQ(log.calls[0].text, QStringLiteral("没有安装打印机。"));
+    qunsetenv("CUPS_SERVER");
+}
+
 TEST_F(PrintFlow, EmptyReportWritesNoBlankPage)
 {
     data.clearRows();

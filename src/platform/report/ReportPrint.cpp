@@ -263,7 +263,8 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
         return false;
     }
     const double dotsPerMm = printer.resolution() / 25.4;
-    const RenderOptions options{r.layout.form.print};
+    // The form's picture is a guide on the screen: the paper has the form.
+    const RenderOptions options{false};
     for (int i = 0; i < sheets.size(); ++i) {
         const int page = sheets.at(i);
         if (page < 0 || page >= r.pages.size())
