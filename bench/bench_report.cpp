@@ -1,22 +1,92 @@
-// Preparing and printing 1,000 rows to PDF through the report engine,
-// beside QPainter drawing the same texts straight into a PDF.
+// Printing 1,000 staged rows of long values to PDF through the report
+// engine (texts filled in, fitted to their boxes, drawn line by line),
+// beside plain QPainter drawing the same texts with drawText into the same
+// rectangles, with the same fonts, on the same kind of printer.
+//
+// Names follow bench/run: "reportpdf/program/1000" and
+// "reportpdf/qpainter/1000"; bench/run prints their ratio.
+#include "BenchSupport.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 #include "report/ReportDataSet.h"
 #include "report/ReportPrint.h"
 #include "report/ReportRender.h"
+#include "report/TextFit.h"
 
-#include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <numeric>
 
 namespace {
 
 constexpr int kRows = 1000;
+
+// Long values as couriers' customers write them: addresses of two or three
+// lines, company names of one or two, both phone numbers, mixed digits and
+// Latin text.
+const char *const kAddresses[] = {
+    "广东省深圳市南山区科技园南区高新南七道深圳软件园二期十二栋三楼301室（前台代收）",
+    "上海市浦东新区张江高科技园区碧波路690号3号楼1203室 Building 3, Room 1203",
+    "北京市朝阳区建国路88号现代城SOHO B座2108室，工作日九点至十八点收货，周末请勿派送",
+    "浙江省杭州市余杭区五常街道文一西路969号阿里巴巴西溪园区七号楼北门快递柜旁边的传达室",
+    "四川省成都市高新区天府大道中段1268号天府软件园E区5栋1单元1802号",
+};
+const char *const kCompanies[] = {
+    "深圳市某某某电子科技有限责任公司",
+    "上海浦东新区张江高科技园区某某生物医药研究开发有限公司",
+    "北京某某国际贸易有限公司 Beijing Trading Co., Ltd.",
+    "杭州某某网络科技股份有限公司西溪分公司",
+};
+const char *const kNames[] = {"欧阳晓明", "司马相如先生", "王小明（前台）", "Li Xiaohong 李晓红"};
+const char *const kPhones[] = {"13812345678", "0755-86001234转8021", "+86 139 0000 1111"};
+const char *const kContents[] = {
+    "手机壳、数据线、充电器各两件，易碎请轻放",
+    "合同文件一份（原件），请当面签收",
+    "服装样品 Sample clothes x12，勿折",
+};
+const char *const kRemarks[] = {
+    "周末不送货，请提前电话联系收件人确认地址",
+    "到付，发票随货",
+};
+
+QString pick(const char *const *values, int count, int row)
+{
+    return QString::fromUtf8(values[row % count]);
+}
+#define PICK(values, row) pick(values, int(std::size(values)), row)
+
+QVariant valueFor(const QString &column, int row)
+{
+    static const QStringList addresses{"sfrdz", "fhrdz"};
+    static const QStringList companies{"sfrdwmc", "fhrdw"};
+    static const QStringList names{"tbyhm", "sfrxm", "fhrxm", "fhjbr"};
+    static const QStringList phones{"sjh", "dhhm", "fhrsjhm", "fhrdhhm"};
+    if (column == QLatin1String("fhrq") || column == QLatin1String("sjcjrq"))
+        return QDate(2024, 5, 1).addDays(row % 30);
+    if (addresses.contains(column))
+        return PICK(kAddresses, row + column.size());
+    if (companies.contains(column))
+        return PICK(kCompanies, row + column.size());
+    if (names.contains(column))
+        return PICK(kNames, row + column.size());
+    if (phones.contains(column))
+        return PICK(kPhones, row + column.size());
+    if (column == QLatin1String("fhnr"))
+        return PICK(kContents, row);
+    if (column == QLatin1String("brqm"))
+        return PICK(kRemarks, row);
+    if (column == QLatin1String("zsl"))
+        return QString::number(row % 50 + 1);
+    if (column == QLatin1String("weight"))
+        return QStringLiteral("%1.5kg").arg(row % 30);
+    if (column == QLatin1String("strkdfy"))
+        return QStringLiteral("%1.00").arg(12 + row % 40);
+    return QStringLiteral("%1%2 深圳市南山区").arg(column).arg(row);
+}
 
 struct Setup {
     QTemporaryDir dir;
@@ -37,12 +107,8 @@ struct Setup {
         data.setColumns(cols);
         for (int i = 0; i < kRows; ++i) {
             QVariantList row;
-            for (const QString &c : cols) {
-                if (c == QLatin1String("fhrq"))
-                    row << QDate(2024, 5, 1).addDays(i % 30);
-                else
-                    row << QStringLiteral("%1 第%2行 上海市浦东新区").arg(c).arg(i);
-            }
+            for (const QString &c : cols)
+                row << valueFor(c, i);
             data.addRow(row);
         }
         report.setDataSet(&data);
@@ -52,79 +118,143 @@ struct Setup {
 
 Setup &setup()
 {
-    static int argc = 1;
-    static char name[] = "bench_report";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    Q_UNUSED(app);
     static Setup s;
+    report::initFonts();
     return s;
 }
 
-void perPage(benchmark::State &state)
+// How much of the work the fitting had to do: objects shrunk and clipped
+// over all pages (at the printer's resolution).
+void countFits(benchmark::State &state, const report::PreparedReport &prepared)
 {
-    state.SetItemsProcessed(state.iterations() * kRows);
-    state.counters["per_page"] =
-        benchmark::Counter(double(state.iterations() * kRows),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double dpi = 1200, dpmm = dpi / 25.4;
+    int shrunk = 0, clipped = 0;
+    for (const QStringList &page : prepared.pages) {
+        for (int k = 0; k < prepared.layout.objects.size(); ++k) {
+            const report::ReportObject &ob = prepared.layout.objects[k];
+            if (ob.kind != report::ReportObject::Text)
+                continue;
+            const report::TextFit fit = report::fitText(page.value(k), ob, dpmm, dpi);
+            shrunk += fit.shrunk(ob);
+            clipped += fit.clipped;
+        }
+    }
+    state.counters["shrunk"] = shrunk;
+    state.counters["clipped"] = clipped;
 }
 
-void BM_ReportPrepareAndPrintPdf(benchmark::State &state)
+// The flags plain drawText takes for an object's box.
+int textFlags(const report::ReportObject &ob)
+{
+    return int(ob.align) | (ob.wordWrap ? Qt::TextWordWrap : 0);
+}
+
+// One print of all rows through the engine.
+bool printProgram(Setup &s, QString *error)
+{
+    const report::PreparedReport prepared = s.report.PrepareReport();
+    QVector<int> pages(prepared.pageCount());
+    std::iota(pages.begin(), pages.end(), 0);
+    return report::printSheets(prepared, pages, {QString(), s.pdf}, error);
+}
+
+// The same texts in the same rectangles with the same fonts, drawn by
+// drawText with the template's alignment and wrap flags (QPainter clips
+// what does not fit), lines and boxes alike; the texts are filled in
+// before the clock starts.
+void printQPainter(Setup &s, const report::PreparedReport &prepared)
+{
+    const report::ReportTemplate &t = prepared.layout;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(s.pdf);
+    printer.setFullPage(true);
+    printer.setPageLayout(t.page.pageLayout());
+    QPainter p(&printer);
+    const double dpmm = printer.resolution() / 25.4;
+    // The fonts made once per print, as the best plain renderer would.
+    QVector<QFont> fonts;
+    QVector<QRectF> rects;
+    for (const report::ReportObject &ob : t.objects) {
+        fonts << report::objectFont(ob.font, dpmm, printer.logicalDpiY());
+        const QRectF mm = report::objectRectMm(t.page, ob);
+        rects << QRectF(mm.topLeft() * dpmm, mm.size() * dpmm);
+    }
+    for (int page = 0; page < prepared.pageCount(); ++page) {
+        if (page > 0)
+            printer.newPage();
+        for (int k = 0; k < t.objects.size(); ++k) {
+            const report::ReportObject &ob = t.objects[k];
+            if (ob.kind != report::ReportObject::Text) {
+                p.setPen(QPen(Qt::black, ob.lineWidth * dpmm));
+                if (ob.kind == report::ReportObject::Line)
+                    p.drawLine(rects[k].topLeft(), rects[k].bottomRight());
+                else
+                    p.drawRect(rects[k]);
+                continue;
+            }
+            const QString &text = prepared.pages[page][k];
+            if (text.isEmpty())
+                continue;
+            p.setPen(QPen(Qt::black, 0));
+            p.setFont(fonts[k]);
+            p.drawText(rects[k], textFlags(ob), text);
+        }
+    }
+}
+
+// Times f: each variant prints once before the clock runs, so that both
+// are timed with their fonts and glyphs loaded, then three times; the
+// fastest of the three counts, which keeps out most of what other
+// processes on the machine cost.
+template <typename F>
+void timeBestOfThree(benchmark::State &state, F &&f)
+{
+    if (!f())
+        return;
+    for (auto _ : state) {
+        qint64 best = -1;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!f())
+                return;
+            const qint64 ns = clock.nsecsElapsed();
+            best = best < 0 ? ns : qMin(best, ns);
+        }
+        state.SetIterationTime(best / 1e9);
+    }
+}
+
+void programPdf(benchmark::State &state, int)
 {
     Setup &s = setup();
-    for (auto _ : state) {
-        const report::PreparedReport prepared = s.report.PrepareReport();
-        QVector<int> pages(prepared.pageCount());
-        std::iota(pages.begin(), pages.end(), 0);
+    timeBestOfThree(state, [&] {
         QString error;
-        if (!report::printSheets(prepared, pages, {QString(), s.pdf}, &error))
-            state.SkipWithError(qPrintable(error));
-    }
-    perPage(state);
+        if (printProgram(s, &error))
+            return true;
+        benchsupport::skip(state, error);
+        return false;
+    });
+    countFits(state, s.report.PrepareReport());
 }
-BENCHMARK(BM_ReportPrepareAndPrintPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same texts at the same places, drawn with plain QPainter calls.
-void BM_DirectQPainterPdf(benchmark::State &state)
+void qpainterPdf(benchmark::State &state, int)
 {
     Setup &s = setup();
     const report::PreparedReport prepared = s.report.PrepareReport();
-    const report::ReportTemplate &t = prepared.layout;
-    // The fonts made once, as any renderer that draws many pages would.
-    QVector<QFont> fonts;
-    for (const report::ReportObject &ob : t.objects) {
-        QFont font(ob.font.family);
-        font.setPointSizeF(ob.font.pointSize);
-        fonts << font;
-    }
-    for (auto _ : state) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(s.pdf);
-        printer.setFullPage(true);
-        printer.setPageLayout(t.page.pageLayout());
-        QPainter p(&printer);
-        const double dpmm = printer.resolution() / 25.4;
-        for (int page = 0; page < prepared.pageCount(); ++page) {
-            if (page > 0)
-                printer.newPage();
-            for (int k = 0; k < t.objects.size(); ++k) {
-                const report::ReportObject &ob = t.objects[k];
-                p.setFont(fonts[k]);
-                const QRectF mm = report::objectRectMm(t.page, ob);
-                p.drawText(QRectF(mm.topLeft() * dpmm, mm.size() * dpmm),
-                           report::textFlags(ob), prepared.pages[page][k]);
-            }
-        }
-    }
-    perPage(state);
+    timeBestOfThree(state, [&] {
+        printQPainter(s, prepared);
+        return true;
+    });
 }
-BENCHMARK(BM_DirectQPainterPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+const bool registered = [] {
+    benchsupport::add("reportpdf", "program", kRows, programPdf);
+    benchsupport::add("reportpdf", "qpainter", kRows, qpainterPdf);
+    return true;
+}();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return benchsupport::benchMain(argc, argv); }

@@ -149,12 +149,28 @@ TEST_P(FitCase, LaysOutWholeLines)
     if (c.text.contains(QLatin1String("Room")))
         EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
 
-    // Shrunk by steps: the next step up would not have fitted.
-    if (fit.pointSize < set && !c.clipped) {
-        ReportObject larger = c.ob;
-        larger.font.pointSize = qMin(set, fit.pointSize + fitStep);
-        larger.minFontSize = larger.font.pointSize;
-        EXPECT_TRUE(fitText(c.text, larger, kDotsPerMm, kDpi).clipped);
+}
+
+// The size chosen is the largest of the steps from the set size down that
+// fits, on paper and on screen.
+TEST_P(FitCase, ChoosesTheLargestStepThatFits)
+{
+    const Case &c = GetParam();
+    for (double dpi : {96.0, 300.0, kDpi}) {
+        SCOPED_TRACE(dpi);
+        const double dotsPerMm = dpi / 25.4;
+        const TextFit fit = fitText(c.text, c.ob, dotsPerMm, dpi);
+        const auto fitsAt = [&](double size) {
+            ReportObject fixed = c.ob;
+            fixed.font.pointSize = size;
+            fixed.minFontSize = size;
+            return !fitText(c.text, fixed, dotsPerMm, dpi).clipped;
+        };
+        EXPECT_EQ(fitsAt(fit.pointSize), !fit.clipped);
+        for (double size = c.ob.font.pointSize; size > fit.pointSize; size -= fitStep)
+            EXPECT_FALSE(fitsAt(size)) << size;
+        if (fit.clipped)
+            EXPECT_DOUBLE_EQ(fit.pointSize, minPointSize(c.ob));
     }
 }
 
@@ -218,7 +234,8 @@ TEST(TextFit, DefaultMinimumIsSeventyPercent)
 }
 
 // The printed page carries the laid-out lines at their places: a third
-// address line inside the box in a smaller font, not sliced at its bottom.
+// address line inside the box in a smaller font, not sliced at its bottom;
+// a line cut short with its ellipsis.
 TEST(TextFit, PrintedPageDrawsTheFittedLines)
 {
     ReportTemplate t; // A4 with margins: they shift the lines too
@@ -230,12 +247,16 @@ TEST(TextFit, PrintedPageDrawsTheFittedLines)
     ReportObject company = textBox(40, 10, 10.5, true, 0, Qt::AlignRight | Qt::AlignVCenter);
     company.text = QStringLiteral("[sfrdwmc]");
     company.rect.moveTo(130, 60);
-    t.objects = {address, company};
+    ReportObject contents = textBox(30, 6.5, 10, false, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    contents.text = QStringLiteral("[fhnr]");
+    contents.rect.moveTo(20, 80);
+    t.objects = {address, company, contents};
 
     MemoryDataSet data;
-    data.setColumns({QStringLiteral("sfrdz"), QStringLiteral("sfrdwmc")});
+    data.setColumns({QStringLiteral("sfrdz"), QStringLiteral("sfrdwmc"), QStringLiteral("fhnr")});
     data.addRow({QStringLiteral("上海市浦东新区\n张江高科技园区碧波路690号\n3号楼1203室"),
-                 QStringLiteral("深圳市某某某电子科技有限责任公司")});
+                 QStringLiteral("深圳市某某某电子科技有限责任公司"),
+                 QStringLiteral("手机壳、数据线、充电器各两件，易碎请轻放")});
     const PreparedReport prepared = prepareReport(t, &data);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("fit.pdf"));
@@ -248,7 +269,10 @@ TEST(TextFit, PrintedPageDrawsTheFittedLines)
         const ReportObject &ob = t.objects[k];
         const QRectF box = objectRectMm(t.page, ob);
         const TextFit fit = fitText(prepared.pages[0][k], ob, kDotsPerMm, kDpi);
-        ASSERT_GE(fit.lines.size(), 2);
+        ASSERT_FALSE(fit.lines.isEmpty());
+        // The third prints one line cut short at the minimum size.
+        EXPECT_EQ(fit.clipped, k == 2);
+        EXPECT_EQ(fit.lines.size() == 1, k == 2);
         for (const FitLine &l : fit.lines) {
             SCOPED_TRACE(l.text.toStdString());
             const rt::PdfWord *w = pages[0].find(l.text);

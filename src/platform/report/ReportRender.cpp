@@ -50,11 +50,6 @@ QFont objectFont(const ReportFont &f, double dotsPerMm, double deviceDpi)
     return font;
 }
 
-int textFlags(const ReportObject &ob)
-{
-    return int(ob.align) | (ob.wordWrap ? Qt::TextWordWrap : 0);
-}
-
 void renderPage(QPainter &p, const ReportTemplate &layout, const QStringList *texts,
                 double dotsPerMm, const RenderOptions &options)
 {
@@ -84,11 +79,9 @@ void renderPage(QPainter &p, const ReportTemplate &layout, const QStringList *te
                 break;
             pen.setWidthF(0);
             p.setPen(pen);
-            p.setFont(fit.font);
             // Plain text, whole lines as laid out: values are never read as
             // markup or mnemonics, and nothing is clipped here.
-            for (const FitLine &line : fit.lines)
-                p.drawText(r.topLeft() + line.pos, line.text);
+            drawTextFit(p, r.topLeft(), fit);
             break;
         }
         case ReportObject::Line:

@@ -21,7 +21,6 @@ QRectF objectRectMm(const PageSetup &page, const ReportObject &ob);
 // The object's font for a device of dotsPerMm whose fonts resolve at
 // deviceDpi (the device's logical resolution).
 QFont objectFont(const ReportFont &f, double dotsPerMm, double deviceDpi);
-int textFlags(const ReportObject &ob);
 
 struct RenderOptions {
     // Draw the picture of the paper form (the preview and the designer

@@ -11,6 +11,11 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
+class QPainter;
+class QTextLayout;
+
 namespace report {
 
 // Device units, from the top-left corner of the object's box.
@@ -18,6 +23,7 @@ struct FitLine {
     QString text; // the characters shown; a line cut short ends in "…"
     QPointF pos;  // left end of the baseline
     QRectF rect;  // the text's width, ascent + descent high
+    bool cut = false; // text of the line is left out, "…" added
 };
 
 struct TextFit {
@@ -30,6 +36,9 @@ struct TextFit {
     QFont font;              // the font to draw the lines with on that device
 
     bool shrunk(const ReportObject &ob) const { return pointSize < ob.font.pointSize; }
+
+    // The shaped lines, so that drawing does not shape them again.
+    std::shared_ptr<const QTextLayout> layout;
 };
 
 // Shrinking goes in steps of this many points.
@@ -43,5 +52,9 @@ double minPointSize(const ReportObject &ob);
 // a device of dotsPerMm device units per millimetre whose fonts resolve
 // at deviceDpi (its logical resolution). Needs no painter.
 TextFit fitText(const QString &text, const ReportObject &ob, double dotsPerMm, double deviceDpi);
+
+// Draws the lines of fit with the box's top-left corner at boxTopLeft
+// (device units), in the painter's pen.
+void drawTextFit(QPainter &p, const QPointF &boxTopLeft, const TextFit &fit);
 
 } // namespace report
