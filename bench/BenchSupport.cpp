@@ -502,7 +502,7 @@ BenchProgram::StartTimes BenchProgram::start()
     clock.start();
     app::resetTerminateRequest();
     app::state() = app::ProgramState();
-    m_program = std::make_unique<app::Program>(print::installPages);
+    m_program = std::make_unique<app::Program>(print::wiring());
     m_program->start();
     const qint64 created = clock.nsecsElapsed();
     qint64 loginFrom = 0, loginTo = 0;
@@ -554,7 +554,7 @@ app::TFormmain *BenchProgram::mainWindow() const { return m_program ? m_program-
 
 entry::EntryPage *BenchProgram::entryPage() const
 {
-    return mainWindow() ? entry::EntryPage::of(*mainWindow()) : nullptr;
+    return mainWindow() ? mainWindow()->entryPage() : nullptr;
 }
 
 QString BenchProgram::folder() const { return m_folder->folder.dir(); }

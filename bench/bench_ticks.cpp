@@ -57,9 +57,7 @@ struct Fixture {
         main->activateWindow();
         if (!QTest::qWaitForWindowActive(main))
             throw std::runtime_error("the main window did not become active");
-        if (!entry::QueryPage::of(*main))
-            entry::installQueryPage(*main);
-        query = entry::QueryPage::of(*main);
+        query = main->queryPage();
         entry::EntryPage *general = prog.entryPage();
         general->findChild<QLineEdit *>(QStringLiteral("Edit21"))->clear();
         general->findChild<QLineEdit *>(QStringLiteral("Edit22"))->setText(core::dateToStr(from));

@@ -1,4 +1,4 @@
 #include "app/ProgramMain.h"
 #include "print/Wiring.h"
 
-int main(int argc, char **argv) { return app::ProgramMain(argc, argv, print::installPages); }
+int main(int argc, char **argv) { return app::ProgramMain(argc, argv, print::wiring()); }

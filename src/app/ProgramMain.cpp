@@ -46,7 +46,7 @@ void resetTerminateRequest() { g_terminate = false; }
 
 TFormlogin *loginDialog() { return g_login; }
 
-Program::Program(PageInstaller installer) : m_installer(std::move(installer)) {}
+Program::Program(Wiring wiring) : m_wiring(std::move(wiring)) {}
 
 Program::~Program()
 {
@@ -68,8 +68,7 @@ void Program::start()
     m_main = std::make_unique<TFormmain>();
     m_dbhouse = std::make_unique<Tdbhouse>();
     setDbhouse(m_dbhouse.get());
-    if (m_installer)
-        m_installer(*m_main);
+    m_main->install(std::move(m_wiring));
     m_login = std::make_unique<TFormlogin>();
     g_login = m_login.get();
 }
@@ -82,7 +81,7 @@ void Program::finish()
         m_global->SaveSettings();
 }
 
-int ProgramMain(int &argc, char **argv, const PageInstaller &installer)
+int ProgramMain(int &argc, char **argv, Wiring wiring)
 {
     // Before anything holds a key or a password.
     if (!core::disableCoreDumps())
@@ -91,7 +90,7 @@ int ProgramMain(int &argc, char **argv, const PageInstaller &installer)
     core::setupApplication();
     int code = 0;
     {
-        Program program(installer);
+        Program program(std::move(wiring));
         ui::runGuarded([&] { program.start(); });
         if (program.mainWindow()) {
             program.show();

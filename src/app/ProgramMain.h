@@ -1,9 +1,10 @@
 #pragma once
 // The program's main block: start-up in its order, the message loop and
 // the shutdown that writes the settings.
+#include "app/Wiring.h"
+
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace app {
@@ -13,17 +14,15 @@ class TGlobal;
 class Tdbhouse;
 class TFormlogin;
 
-// Fills the main window's pages (the entry and print parts).
-using PageInstaller = std::function<void(TFormmain &)>;
-
 // The objects of one run, in the order they come into being.
 class Program {
 public:
-    explicit Program(PageInstaller installer);
+    // Without wiring the main window is a bare frame.
+    explicit Program(Wiring wiring = {});
     ~Program();
 
-    // Settings, title, main window (creation handler), data module,
-    // pages, login dialog.
+    // Settings, title, main window (creation handler), data module, the
+    // wiring's pages, login dialog.
     void start();
     // Shows the main window (its show handler runs the login).
     void show();
@@ -37,7 +36,7 @@ public:
     TFormlogin *login() const { return m_login.get(); }
 
 private:
-    PageInstaller m_installer;
+    Wiring m_wiring;
     std::unique_ptr<TGlobal> m_global;
     std::unique_ptr<TFormmain> m_main;
     std::unique_ptr<Tdbhouse> m_dbhouse;
@@ -45,7 +44,7 @@ private:
 };
 
 // The whole run; returns the exit code.
-int ProgramMain(int &argc, char **argv, const PageInstaller &installer);
+int ProgramMain(int &argc, char **argv, Wiring wiring);
 
 // Ending the program is a request carried out by the message loop; a modal
 // dialog that meets it closes as cancelled.

@@ -145,6 +145,23 @@ TFormmain::~TFormmain()
         g_main = nullptr;
 }
 
+void TFormmain::install(Wiring wiring)
+{
+    m_wiring = std::move(wiring);
+    if (m_wiring.installEntryPage)
+        m_entryPage = m_wiring.installEntryPage(*this);
+    if (m_wiring.installQueryPage)
+        m_queryPage = m_wiring.installQueryPage(*this);
+    if (m_wiring.installPrintPart)
+        m_printPart = m_wiring.installPrintPart(*this);
+}
+
+void TFormmain::run(Wiring::Command Wiring::*command)
+{
+    if (const Wiring::Command &c = m_wiring.*command)
+        c(*this);
+}
+
 QTabWidget *TFormmain::PageControl1() const { return ui->PageControl1; }
 QWidget *TFormmain::Tabst() const { return ui->Tabst; }
 QWidget *TFormmain::Tabcx() const { return ui->Tabcx; }
@@ -228,8 +245,8 @@ void TFormmain::FormShow()
     // 7. Focus flags.
     ClearEntryFocusFlags();
     // 8. The general page: cleared and listed.
-    if (ui->PageControl1->currentWidget() == ui->Tabst && hooks.enterGeneralPage)
-        hooks.enterGeneralPage();
+    if (ui->PageControl1->currentWidget() == ui->Tabst)
+        run(&Wiring::enterGeneralPage);
 }
 
 // Runs only when the operator changed the page through the page control.
@@ -238,12 +255,12 @@ void TFormmain::PageControl1Change()
     LoadLookupData();
     ClearEntryFocusFlags();
     QWidget *page = ui->PageControl1->currentWidget();
-    if (page == ui->Tabst && hooks.enterGeneralPage)
-        hooks.enterGeneralPage();
-    else if (page == ui->Tabcx && hooks.enterQueryPage)
-        hooks.enterQueryPage();
-    else if (page == ui->tabsz && hooks.enterSettingsPage)
-        hooks.enterSettingsPage();
+    if (page == ui->Tabst)
+        run(&Wiring::enterGeneralPage);
+    else if (page == ui->Tabcx)
+        run(&Wiring::enterQueryPage);
+    else if (page == ui->tabsz)
+        run(&Wiring::enterSettingsPage);
 }
 
 // The two page commands only bring their page to the front.
@@ -251,17 +268,9 @@ void TFormmain::s_ktglClick() { ui->PageControl1->setCurrentWidget(ui->Tabst); }
 
 void TFormmain::N2Click() { ui->PageControl1->setCurrentWidget(ui->Tabcx); }
 
-void TFormmain::s_sfxmszClick()
-{
-    if (hooks.openSenderBook)
-        hooks.openSenderBook();
-}
+void TFormmain::s_sfxmszClick() { run(&Wiring::openSenderBook); }
 
-void TFormmain::Excel1Click()
-{
-    if (hooks.exportGrid)
-        hooks.exportGrid();
-}
+void TFormmain::Excel1Click() { run(&Wiring::exportGrid); }
 
 void TFormmain::N5Click()
 {

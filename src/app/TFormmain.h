@@ -1,8 +1,10 @@
 #pragma once
 // The main window as a frame: its pages, menus and status bar, the
 // completion of the start-up when it is first shown, and the page changes.
-// The pages' contents are installed by the entry and print parts through
-// the hooks below.
+// The pages' contents and the commands of the upper parts come through the
+// wiring it owns (app/Wiring.h).
+#include "app/Wiring.h"
+
 #include <QMainWindow>
 #include <QTabWidget>
 
@@ -50,20 +52,18 @@ public:
     explicit TFormmain(QWidget *parent = nullptr);
     ~TFormmain() override;
 
-    // What the pages do when they are set up; filled by the page installer.
-    struct Hooks {
-        // The general page: disable 修改保存, enable 新增保存, clear the
-        // fields (BitBtn1) and list the waybills (BitBtn7).
-        std::function<void()> enterGeneralPage;
-        // The query page's set-up on a tab change.
-        std::function<void()> enterQueryPage;
-        // The settings page's set-up on a tab change.
-        std::function<void()> enterSettingsPage;
-        // Menu commands of the entry part: "发货人信息设置", "快递单导出到Excel".
-        std::function<void()> openSenderBook;
-        std::function<void()> exportGrid;
-    };
-    Hooks hooks;
+    // Keeps the wiring and runs its page installers; once, after the data
+    // module exists.
+    void install(Wiring wiring);
+    // The slots in use; tests replace some of them.
+    Wiring &wiring() { return m_wiring; }
+    // Runs one of the wiring's commands when it is filled.
+    void run(Wiring::Command Wiring::*command);
+
+    // The installed pages and print part; null when not installed.
+    entry::EntryPage *entryPage() const { return m_entryPage; }
+    entry::QueryPage *queryPage() const { return m_queryPage; }
+    print::PrintPart *printPart() const { return m_printPart; }
 
     QTabWidget *PageControl1() const;
     QWidget *Tabst() const;
@@ -100,6 +100,10 @@ protected:
 
 private:
     std::unique_ptr<Ui::TFormmain> ui;
+    Wiring m_wiring;
+    entry::EntryPage *m_entryPage = nullptr;
+    entry::QueryPage *m_queryPage = nullptr;
+    print::PrintPart *m_printPart = nullptr;
     QLabel *m_panels[3] = {};
     core::SingleInstance *m_instance = nullptr;
     bool m_shown = false;

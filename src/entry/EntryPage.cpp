@@ -6,7 +6,6 @@
 #include "app/dbware.h"
 #include "controls/Pickdate.h"
 #include "controls/VeltoExComboBox.h"
-#include "app/Commands.h"
 #include "core/Convert.h"
 #include "entry/Lookups.h"
 #include "entry/Waybills.h"
@@ -259,11 +258,6 @@ EntryPage::EntryPage(QWidget *parent) : QWidget(parent), ui(new Ui::Tabst)
 }
 
 EntryPage::~EntryPage() = default;
-
-EntryPage *EntryPage::of(const app::TFormmain &main)
-{
-    return main.Tabst()->findChild<EntryPage *>();
-}
 
 void EntryPage::EnterPage()
 {
@@ -578,7 +572,8 @@ void EntryPage::BitBtn3Click()
     before.restoreIfFails([&] { SaveNewWaybill(fields()); });
     app::ReopenWaybillList();
     app::dbhouse()->qalldd.last();
-    app::AutoPrintDefaultCourier();
+    if (app::TFormmain *main = app::Formmain())
+        main->run(&app::Wiring::autoPrintDefaultCourier);
 }
 
 void EntryPage::BitBtn2Click()

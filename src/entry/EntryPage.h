@@ -19,10 +19,6 @@ namespace Ui {
 class Tabst;
 }
 
-namespace app {
-class TFormmain;
-}
-
 namespace db {
 class Query;
 }
@@ -41,9 +37,6 @@ class EntryPage : public QWidget {
 public:
     explicit EntryPage(QWidget *parent = nullptr);
     ~EntryPage() override;
-
-    // The page inside a main window, once installed.
-    static EntryPage *of(const app::TFormmain &main);
 
     Ui::Tabst *form() const { return ui.get(); }
 

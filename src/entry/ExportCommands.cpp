@@ -3,7 +3,6 @@
 #include "app/TFormmain.h"
 #include "app/dbware.h"
 #include "controls/FormWait.h"
-#include "entry/mjxx.h"
 #include "export/DesktopApp.h"
 #include "export/GridExport.h"
 #include "ui/Dialogs.h"
@@ -109,16 +108,6 @@ QTableView *gridOn(QWidget *page, const char *name)
     return page ? page->findChild<QTableView *>(QLatin1String(name)) : nullptr;
 }
 
-// The menu item: the grid of the page in front.
-void exportShownGrid(app::TFormmain &main)
-{
-    QWidget *page = main.PageControl1()->currentWidget();
-    if (page && page == main.Tabst())
-        ExportGridToFile(gridOn(page, "DBGridEh1"), true);
-    else if (page && page == main.Tabcx())
-        ExportGridToFile(gridOn(page, "DBGridEh3"), true);
-}
-
 // The query page's "导出EXCEL".
 void spSkinButton21Click(app::TFormmain &main)
 {
@@ -208,10 +197,17 @@ bool ExportGridToExcel(QTableView *grid)
     return true;
 }
 
-void installSenderBookAndExport(app::TFormmain &main)
+void exportShownGrid(app::TFormmain &main)
 {
-    main.hooks.openSenderBook = [&main] { OpenSenderBook(&main); };
-    main.hooks.exportGrid = [&main] { exportShownGrid(main); };
+    QWidget *page = main.PageControl1()->currentWidget();
+    if (page && page == main.Tabst())
+        ExportGridToFile(gridOn(page, "DBGridEh1"), true);
+    else if (page && page == main.Tabcx())
+        ExportGridToFile(gridOn(page, "DBGridEh3"), true);
+}
+
+void attachQueryPageExport(app::TFormmain &main)
+{
     // Attached once, however often the pages are installed.
     static const char *const attached = "exportExcelAttached";
     auto *button = main.findChild<QAbstractButton *>(QStringLiteral("spSkinButton21"));

@@ -1,8 +1,7 @@
 #pragma once
 // The export of the waybill grids: to a file of one of five types (the menu
 // item "快递单导出到Excel") and to a text-formatted Excel workbook (the query
-// page's "导出EXCEL"), and the installation of the sender-book and export
-// commands into the main window.
+// page's "导出EXCEL").
 #include <QString>
 
 class QTableView;
@@ -33,8 +32,11 @@ void ExportGridToFile(QTableView *grid, bool openFlag);
 // cancelled.
 bool ExportGridToExcel(QTableView *grid);
 
-// Fills main.hooks.openSenderBook and main.hooks.exportGrid, and attaches
-// the query page's "导出EXCEL" (spSkinButton21) when that button exists.
-void installSenderBookAndExport(app::TFormmain &main);
+// The menu item "快递单导出到Excel": exports the grid of the page in front.
+void exportShownGrid(app::TFormmain &main);
+
+// Attaches the query page's "导出EXCEL" (spSkinButton21) when that button
+// exists.
+void attachQueryPageExport(app::TFormmain &main);
 
 } // namespace entry

@@ -2,7 +2,6 @@
 
 #include "ui_Tabcx.h"
 
-#include "app/TFormmain.h"
 #include "app/dbware.h"
 #include "controls/Pickdate.h"
 #include "entry/Waybills.h"
@@ -17,7 +16,6 @@
 #include <QColor>
 #include <QFocusEvent>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -198,11 +196,6 @@ void QueryPage::setupGrid()
     ui->gridHolder->addWidget(m_grid);
 }
 
-QueryPage *QueryPage::of(const app::TFormmain &main)
-{
-    return main.Tabcx()->findChild<QueryPage *>();
-}
-
 void QueryPage::resetDates()
 {
     const QDate today = QDate::currentDate();
@@ -311,22 +304,6 @@ bool QueryPage::eventFilter(QObject *watched, QEvent *event)
         });
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void installQueryPage(app::TFormmain &main)
-{
-    QueryPage *page = QueryPage::of(main);
-    if (!page) {
-        QWidget *tab = main.Tabcx();
-        auto *layout = qobject_cast<QVBoxLayout *>(tab->layout());
-        if (!layout) {
-            layout = new QVBoxLayout(tab);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        page = new QueryPage(tab);
-        layout->addWidget(page);
-    }
-    main.hooks.enterQueryPage = [page] { page->EnterPage(); };
 }
 
 } // namespace entry

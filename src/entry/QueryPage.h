@@ -13,10 +13,6 @@ namespace Ui {
 class Tabcx;
 }
 
-namespace app {
-class TFormmain;
-}
-
 namespace db {
 class Query;
 }
@@ -60,9 +56,6 @@ public:
     explicit QueryPage(QWidget *parent = nullptr);
     ~QueryPage() override;
 
-    // The page inside a main window, once installed.
-    static QueryPage *of(const app::TFormmain &main);
-
     Ui::Tabcx *form() const { return ui.get(); }
     grid::DBGridEh *DBGridEh3() const { return m_grid; }
 
@@ -90,9 +83,5 @@ private:
     std::unique_ptr<Ui::Tabcx> ui;
     grid::DBGridEh *m_grid = nullptr;
 };
-
-// Creates the query page inside the main window's Tabcx (once) and sets the
-// frame's hook for entering it.
-void installQueryPage(app::TFormmain &main);
 
 } // namespace entry

@@ -3,7 +3,6 @@
 #include "print/PrintCommands.h"
 #include "print/QueryDataSet.h"
 
-#include "app/Commands.h"
 #include "app/Global.h"
 #include "app/TFormmain.h"
 #include "app/dbware.h"
@@ -22,8 +21,6 @@
 namespace print {
 
 namespace {
-PrintPart *g_part = nullptr;
-
 QAction *addItem(QMenu *menu, const MenuItemDef &def)
 {
     QAction *a = menu->addAction(QString::fromUtf8(def.caption));
@@ -32,7 +29,11 @@ QAction *addItem(QMenu *menu, const MenuItemDef &def)
 }
 } // namespace
 
-PrintPart *printPart() { return g_part; }
+PrintPart *printPart()
+{
+    app::TFormmain *main = app::Formmain();
+    return main ? main->printPart() : nullptr;
+}
 
 PrintPart::PrintPart(app::TFormmain &main) : QObject(&main), m_page(new Ui::PrintSettingsPage)
 {
@@ -47,16 +48,9 @@ PrintPart::PrintPart(app::TFormmain &main) : QObject(&main), m_page(new Ui::Prin
     buildMenus(main);
     buildSettingsPage(main);
     connectButtons(main);
-    main.hooks.enterSettingsPage = [this] { enterSettingsPage(); };
-    app::commands().AutoPrintDefaultCourier = &print::AutoPrintDefaultCourier;
-    g_part = this;
 }
 
-PrintPart::~PrintPart()
-{
-    if (g_part == this)
-        g_part = nullptr;
-}
+PrintPart::~PrintPart() = default;
 
 void PrintPart::buildMenus(app::TFormmain &main)
 {
@@ -141,7 +135,5 @@ void PrintPart::enterSettingsPage()
     if (app::global())
         m_page->ComboBox9->setEditText(app::global()->str_zdkd);
 }
-
-void installPrint(app::TFormmain &main) { new PrintPart(main); }
 
 } // namespace print

@@ -32,6 +32,8 @@ class QueryDataSet;
 class PrintPart : public QObject {
     Q_OBJECT
 public:
+    // Built into the main window after the entry page, whose buttons it
+    // connects.
     explicit PrintPart(app::TFormmain &main);
     ~PrintPart() override;
 
@@ -72,11 +74,8 @@ private:
     std::array<QAction *, CourierCount> m_edit{};
 };
 
-// The print part of the running program; null before installPrint.
+// The running program's print part, as its main window keeps it; null
+// before it is installed.
 PrintPart *printPart();
-
-// Creates the print part in the main window (after the entry part, whose
-// page buttons it connects).
-void installPrint(app::TFormmain &main);
 
 } // namespace print

@@ -1,16 +1,64 @@
 #include "print/Wiring.h"
 
-#include "app/TFormmain.h"
-#include "entry/EntryWiring.h"
+#include "print/PrintCommands.h"
 #include "print/PrintPart.h"
+
+#include "app/TFormmain.h"
+#include "app/dbware.h"
+#include "controls/VeltoExComboBox.h"
+#include "entry/EntryPage.h"
+#include "entry/ExportCommands.h"
+#include "entry/QueryPage.h"
+#include "entry/mjxx.h"
+
+#include <QVBoxLayout>
 
 namespace print {
 
-void installPages(app::TFormmain &main)
+namespace {
+
+// A new page filling its tab of the page control.
+template <typename Page>
+Page *pageInTab(QWidget *tab)
 {
-    // The entry part first: the print part connects its page buttons.
-    entry::installEntry(main);
-    installPrint(main);
+    auto *layout = qobject_cast<QVBoxLayout *>(tab->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    auto *page = new Page(tab);
+    layout->addWidget(page);
+    return page;
+}
+
+} // namespace
+
+app::Wiring wiring()
+{
+    using app::TFormmain;
+    app::Wiring w;
+
+    w.installEntryPage = [](TFormmain &main) {
+        // The look-up boxes keep the entry page's focus flags.
+        TVeltoExComboBox::setEntryFocusFlags(&app::state().EntryFocusFlags);
+        return pageInTab<entry::EntryPage>(main.Tabst());
+    };
+    w.installQueryPage = [](TFormmain &main) {
+        entry::QueryPage *page = pageInTab<entry::QueryPage>(main.Tabcx());
+        entry::attachQueryPageExport(main);
+        return page;
+    };
+    w.installPrintPart = [](TFormmain &main) { return new PrintPart(main); };
+
+    w.enterGeneralPage = [](TFormmain &main) { main.entryPage()->EnterPage(); };
+    w.enterQueryPage = [](TFormmain &main) { main.queryPage()->EnterPage(); };
+    w.enterSettingsPage = [](TFormmain &main) { main.printPart()->enterSettingsPage(); };
+
+    w.openSenderBook = [](TFormmain &main) { entry::OpenSenderBook(&main); };
+    w.exportGrid = &entry::exportShownGrid;
+
+    w.autoPrintDefaultCourier = [](TFormmain &) { AutoPrintDefaultCourier(); };
+    return w;
 }
 
 } // namespace print

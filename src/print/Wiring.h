@@ -1,12 +1,10 @@
 #pragma once
-// Fills the main window with the pages and commands of the entry and
-// print parts and connects them to the frame.
-namespace app {
-class TFormmain;
-}
+// The one place where the entry and print parts are plugged into the main
+// window: fills every slot of app::Wiring.
+#include "app/Wiring.h"
 
 namespace print {
 
-void installPages(app::TFormmain &main);
+app::Wiring wiring();
 
 } // namespace print

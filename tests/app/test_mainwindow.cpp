@@ -37,18 +37,18 @@ protected:
             opened << t;
             return true;
         });
-        // Hooks record which page was set up and what it found at that moment.
+        // The set-ups record which page was set up and what it found then.
         auto record = [this](const char *page) {
-            return [this, page] {
+            return [this, page](app::TFormmain &) {
                 app::Tdbhouse *d = app::dbhouse();
                 const bool loaded = d->qsr.isOpen() && d->qrr.isOpen() && d->qdms.isOpen()
                     && d->qdmss.isOpen();
                 entered << QString::fromLatin1(page) + (loaded && noFlagSet() ? "" : "!");
             };
         };
-        main->hooks.enterGeneralPage = record("st");
-        main->hooks.enterQueryPage = record("cx");
-        main->hooks.enterSettingsPage = record("sz");
+        main->wiring().enterGeneralPage = record("st");
+        main->wiring().enterQueryPage = record("cx");
+        main->wiring().enterSettingsPage = record("sz");
     }
     void TearDown() override { ui::setShellHook(nullptr); }
 
@@ -208,11 +208,11 @@ TEST_F(MainWindow, WheelOverTheTabsNeitherTurnsNorSetsUpThePage)
     }
 }
 
-TEST_F(MainWindow, EntryMenuCommandsGoToTheirHooksAndExitCloses)
+TEST_F(MainWindow, EntryMenuCommandsGoToTheirSlotsAndExitCloses)
 {
     int senders = 0, exports = 0;
-    main->hooks.openSenderBook = [&] { ++senders; };
-    main->hooks.exportGrid = [&] { ++exports; };
+    main->wiring().openSenderBook = [&](app::TFormmain &) { ++senders; };
+    main->wiring().exportGrid = [&](app::TFormmain &) { ++exports; };
     action("s_sfxmsz")->trigger();
     action("Excel1")->trigger();
     action("Excel1")->trigger();

@@ -158,7 +158,7 @@ TEST(Startup, WrongPasswordKeepsTheDialogOpen)
     ProgramFolder folder;
     app::resetTerminateRequest();
     app::state() = app::ProgramState();
-    app::Program program(nullptr);
+    app::Program program;
     program.start();
     DialogAnswers answers;
     answers.handlers["Formlogin"] = [&](QDialog *d) {
@@ -181,7 +181,7 @@ TEST(Startup, ClosingTheLoginOtherwiseEndsTheProgram)
     ProgramFolder folder;
     app::resetTerminateRequest();
     app::state() = app::ProgramState();
-    app::Program program(nullptr);
+    app::Program program;
     program.start();
     DialogAnswers answers;
     answers.handlers["Formlogin"] = [](QDialog *d) {
@@ -227,7 +227,7 @@ TEST(Startup, MissingWronglyKeyedEmptyOrForeignDatabaseGivesDataError)
             before = f.readAll();
         app::resetTerminateRequest();
         app::state() = app::ProgramState();
-        app::Program program(nullptr);
+        app::Program program;
         program.start();
         DialogAnswers answers; // the login dialog must not even be answered
         program.show();

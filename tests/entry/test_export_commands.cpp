@@ -495,8 +495,8 @@ TEST(ExportWiring, MenuItemAndButtonExportTheirPagesGrid)
     queryGrid->setModel(&query);
     if (!main->findChild<QPushButton *>("spSkinButton21"))
         (new QPushButton(main->Tabcx()))->setObjectName("spSkinButton21");
-    entry::installSenderBookAndExport(*main);
-    entry::installSenderBookAndExport(*main); // attaches the button once
+    entry::attachQueryPageExport(*main);
+    entry::attachQueryPageExport(*main); // attaches the button once
 
     Shell shell;
     int n = 0;

@@ -132,9 +132,7 @@ struct QueryRun {
     QueryRun()
     {
         main = run.program().mainWindow();
-        if (!entry::QueryPage::of(*main))
-            entry::installQueryPage(*main);
-        page = entry::QueryPage::of(*main);
+        page = main->queryPage();
         db::Query &q = app::dbhouse()->qins;
         app::setSql(q, {"insert into tb_ddb(hbxh,tbyhm,sfrxm,sfrdwmc,sjh,dhhm,kddh,ddh,sfsf,sfsq,"
                         "sfdy,sfxz,sjcjrq) values(:hbxh,:n,:n,:c,:m,:t,:k,:o,:p,:ci,:dy,:xz,:d)"});

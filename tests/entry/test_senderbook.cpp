@@ -6,7 +6,6 @@
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
 #include "app/dbware.h"
-#include "entry/ExportCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,13 +53,6 @@ void addSender(const QString &name, const QString &company, const QVariant &piny
 
 class Senders : public ::testing::Test {
 protected:
-    Senders()
-    {
-        app::TFormmain *main = run.program().mainWindow();
-        if (!main->hooks.openSenderBook)
-            entry::installSenderBookAndExport(*main);
-    }
-
     // Opens the list window from the main menu and runs f on it.
     void withList(const std::function<void()> &f)
     {

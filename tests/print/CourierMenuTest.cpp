@@ -2,7 +2,6 @@
 // page and the automatic print after save-new, and the template designer.
 #include "PrintFixture.h"
 
-#include "app/Commands.h"
 #include "app/Global.h"
 #include "app/TFormmain.h"
 #include "app/dbware.h"
@@ -43,7 +42,7 @@ TEST(PrintMenus, HoldTheCouriersInTableOrderAndPopUpAtTheCursor)
 {
     PrintFixture f;
     app::TFormmain *main = f.mainWindow();
-    print::PrintPart *part = print::printPart();
+    print::PrintPart *part = main->printPart();
     ASSERT_TRUE(part);
     EXPECT_EQ(captions(part->ViewMenu1), (QStringList{"报表预览", "报表自定义"}));
     EXPECT_EQ(captions(part->spSkinPopupMenu2), QStringList{"报表预览"});
@@ -123,7 +122,7 @@ TEST(DefaultCourier, SettingsPageStoresTheTextAsTyped)
     // Entering the page by its tab shows the stored text, discarding the typed.
     app::global()->str_zdkd = "某某快递";
     box->setEditText("顺丰");
-    main->hooks.enterSettingsPage();
+    main->run(&app::Wiring::enterSettingsPage);
     EXPECT_EQ(box->currentText(), "某某快递");
 }
 
@@ -133,7 +132,7 @@ TEST(DefaultCourier, AutomaticPrintNeedsAnExactCaption)
     f.addWaybill({1, QDateTime(QDate::currentDate(), QTime(8, 0))});
     f.addWaybill({2, QDateTime(QDate::currentDate(), QTime(9, 0))});
     f.listAll();
-    ASSERT_TRUE(app::commands().AutoPrintDefaultCourier);
+    ASSERT_TRUE(f.mainWindow()->wiring().autoPrintDefaultCourier);
     struct Case {
         QString setting;
         QString stamped; // empty: no print at all
@@ -152,7 +151,7 @@ TEST(DefaultCourier, AutomaticPrintNeedsAnExactCaption)
             PrintDialogAnswer print(printToPdf(f.pdfPath("auto")));
             p->PreviewPrint();
         });
-        app::AutoPrintDefaultCourier();
+        f.mainWindow()->run(&app::Wiring::autoPrintDefaultCourier);
         if (c.stamped.isEmpty()) {
             EXPECT_TRUE(f.msgs.calls.isEmpty());
             EXPECT_TRUE(f.answers.seen.isEmpty());

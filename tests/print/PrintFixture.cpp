@@ -172,7 +172,7 @@ void PrintFixture::choose(const char *item)
     a->trigger();
 }
 
-report::Report *PrintFixture::rmkdst() const { return print::printPart()->rmkdst; }
+report::Report *PrintFixture::rmkdst() const { return app::Formmain()->printPart()->rmkdst; }
 
 QString PrintFixture::pdfPath(const QString &name)
 {

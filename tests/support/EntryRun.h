@@ -29,7 +29,7 @@ struct EntryRun {
         app::TFormmain *main = run.program().mainWindow();
         main->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-        page = entry::EntryPage::of(*main);
+        page = main->entryPage();
     }
     template <typename T = QWidget>
     T *w(const char *name) const

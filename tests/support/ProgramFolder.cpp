@@ -50,7 +50,7 @@ RunningProgram::RunningProgram(bool logIn)
 {
     app::resetTerminateRequest();
     app::state() = app::ProgramState();
-    m_program = std::make_unique<app::Program>(print::installPages);
+    m_program = std::make_unique<app::Program>(print::wiring());
     m_program->start();
     DialogAnswers answers;
     answers.handlers[QStringLiteral("Formlogin")] = [logIn](QDialog *d) {
