@@ -57,16 +57,30 @@ private:
     report::Report *m_report;
 };
 
+// Why the engine did not take a template file, as the user reads it.
+QString templateLoadMessage(const report::LoadResult &load)
+{
+    const QString name = QFileInfo(load.file).fileName();
+    switch (load.status) {
+    case report::LoadResult::Unreadable:
+        return QStringLiteral("无法打开文件“%1”：%2").arg(load.file, load.what);
+    case report::LoadResult::NewerVersion:
+        return QStringLiteral("“%1”是更新版本的报表模板，本程序不能读取。").arg(name);
+    default:
+        return QStringLiteral("“%1”不是有效的报表模板文件（%2）。").arg(name, load.reason());
+    }
+}
+
 void previewTemplate(const CourierProfile &courier)
 {
     report::Report *r = printPart()->rmkdst;
     // A missing file loads nothing: the preview shows the report held. A
     // file the engine refuses stops the print before any preview, so that
     // nothing can be printed or marked on a blank form.
-    const report::TemplateLoad load =
-        r->ReadReportFile(core::programDir() + courier.templatePath());
+    const report::LoadResult load =
+        r->LoadReportFile(core::programDir() + courier.templatePath());
     if (load.refused())
-        throw ui::AppError(QStringLiteral("报表模板无法载入：") + load.message);
+        throw ui::AppError(QStringLiteral("报表模板无法载入：") + templateLoadMessage(load));
     MarkingWhilePreviewed marking(r);
     r->ShowReportPreview();
 }
@@ -164,7 +178,17 @@ void EditPrintTemplate(const CourierProfile &courier)
         return;
     }
     report::Report *r = printPart()->rmkdst;
-    r->LoadReportFile(path);
+    const report::LoadResult load = r->LoadReportFile(path);
+    // A file that cannot be opened stops here; one the engine does not
+    // take opens the designer on an empty template bound to it, after a
+    // warning, so that saving there replaces it.
+    if (load.status == report::LoadResult::Unreadable)
+        throw ui::AppError(templateLoadMessage(load));
+    if (load.refused()) {
+        r->startNewReport(load.file);
+        ui::messageBox(templateLoadMessage(load), QString::fromLatin1(ui::appTitle()),
+                       QMessageBox::Warning, QMessageBox::Ok, r->ownerWidget());
+    }
     // The engine knows no waybills: the captions of the staged columns and
     // rows to preview before anything is staged come from here.
     r->OpenReportDesigner({stagedColumnCaptions(), sampleStagedRows(courier.singleSet)});

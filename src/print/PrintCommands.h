@@ -21,7 +21,10 @@ void PrintSelectedWaybills(const CourierProfile &courier);
 // the list is closed or has no rows (nothing done).
 bool StageSelectedWaybills(const CourierProfile &courier);
 
-// Opens the courier's template in the designer, or says it is missing.
+// Opens the courier's template in the designer, or says it is missing. A
+// file the engine does not take is named in a warning, and the designer
+// starts an empty template bound to it; one that cannot be opened is an
+// error.
 void EditPrintTemplate(const CourierProfile &courier);
 
 // The preview's print hook: stamps every staged waybill with the current

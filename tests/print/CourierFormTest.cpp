@@ -99,8 +99,8 @@ protected:
             ADD_FAILURE() << file.fileName().toStdString() << " is missing";
             return t;
         }
-        const report::ReadResult r = report::readTemplate(file.readAll(), &t);
-        EXPECT_TRUE(r.ok()) << file.fileName().toStdString() << ": " << r.error.toStdString();
+        const report::LoadResult r = report::readTemplate(file.readAll(), &t);
+        EXPECT_TRUE(r.ok()) << file.fileName().toStdString() << ": " << r.reason().toStdString();
         return t;
     }
 };

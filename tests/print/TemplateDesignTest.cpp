@@ -1,6 +1,6 @@
 // The template designer as the print part opens it: the staged columns by
-// their captions, and sample rows of the courier's column set to preview
-// before anything is staged.
+// their captions, sample rows of the courier's column set to preview
+// before anything is staged, and a template the engine does not take.
 #include "PrintFixture.h"
 
 #include "app/TFormmain.h"
@@ -11,6 +11,7 @@
 #include "report/ReportPreview.h"
 
 #include <QAction>
+#include <QFile>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
@@ -96,4 +97,56 @@ TEST(TemplateDesign, DesignerShowsCaptionsAndPreviewsSampleRowsWhileNothingIsSta
     EXPECT_EQ(pages, 1);
     EXPECT_FALSE(title.contains("示例数据"));
     EXPECT_TRUE(firstPage.contains("tbyhm-1")) << firstPage.toStdString();
+}
+
+TEST(TemplateDesign, RefusedTemplateIsNamedAndTheDesignerStartsItAfresh)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;
+        const char *message;
+    } cases[] = {
+        {"garbage", "RMF binary\x01\x02", "“st.rmf”不是有效的报表模板文件（不是报表模板）。"},
+        {"newer version", R"({"format":"tesmark-report-template","version":99})",
+         "“st.rmf”是更新版本的报表模板，本程序不能读取。"},
+        {"invalid value",
+         R"({"format":"tesmark-report-template","version":1,"page":{"paper":"A9"}})",
+         "“st.rmf”不是有效的报表模板文件（页面 的 paper 无效）。"},
+    };
+    PrintFixture f;
+    report::Report *r = f.rmkdst();
+    const QString file = f.run.folder().path("report/st.rmf");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The report holds another courier's template before.
+        ASSERT_TRUE(r->LoadReportFile(f.run.folder().path("report/sf.rmf")));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(c.content), c.content.size());
+        out.close();
+        f.msgs.clear();
+        int shownFirst = -1;
+        QString designed;
+        bool empty = false;
+        f.answers.handlers["ReportDesigner"] = [&](QDialog *) {
+            shownFirst = f.msgs.calls.size();
+            designed = r->fileName();
+            empty = r->reportTemplate() == report::ReportTemplate();
+            return int(QDialog::Rejected);
+        };
+        f.mainWindow()->findChild<QAction *>("N13")->trigger();
+        // The warning first, then the designer on an empty template bound
+        // to the file, which closing without saving leaves as it was.
+        ASSERT_EQ(f.msgs.calls.size(), 1);
+        const ui::MsgCall &shown = f.msgs.calls.first();
+        EXPECT_EQ(shown.text, QString::fromUtf8(c.message));
+        EXPECT_EQ(shown.caption, "Tesmark");
+        EXPECT_EQ(shown.icon, QMessageBox::Warning);
+        EXPECT_EQ(shownFirst, 1);
+        EXPECT_EQ(designed, file);
+        EXPECT_TRUE(empty);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), c.content);
+        out.close();
+    }
 }

@@ -116,8 +116,8 @@ TEST(PreparedFile, RoundTripAndRefusal)
     EXPECT_EQ(back.pages, r.pages);
 
     // A template is not a prepared report, and pages must match the layout.
-    EXPECT_EQ(readPreparedReport(writeTemplate(t), &back).status, ReadStatus::NotTemplate);
+    EXPECT_EQ(readPreparedReport(writeTemplate(t), &back).status, LoadResult::NotOurFormat);
     QByteArray bad = writePreparedReport(r);
     bad.replace("[\"收件人1\"]", "[\"收件人1\",\"extra\"]");
-    EXPECT_EQ(readPreparedReport(bad, &back).status, ReadStatus::Invalid);
+    EXPECT_EQ(readPreparedReport(bad, &back).status, LoadResult::Invalid);
 }

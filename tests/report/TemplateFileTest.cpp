@@ -120,11 +120,13 @@ TEST(TemplateFile, NamedPaperSizesAndLandscapePages)
     EXPECT_FALSE(p.setPaper(QStringLiteral("A9")));
 }
 
-// Each row changes one thing of a sound file; the file must be refused.
+// Each row changes one thing of a sound file; the file must be refused,
+// naming the value at fault (none when the file as a whole is).
 struct BadFile {
     const char *what;
     std::function<void(QJsonObject &)> change;
-    ReadStatus status;
+    LoadResult::Status status;
+    const char *where;
 };
 
 class TemplateRefused : public ::testing::TestWithParam<BadFile> {};
@@ -136,9 +138,10 @@ TEST_P(TemplateRefused, WithReason)
     ReportTemplate out = richTemplate();
     out.objects.clear();
     const ReportTemplate before = out;
-    const ReadResult r = readTemplate(QJsonDocument(o).toJson(), &out);
-    EXPECT_EQ(r.status, GetParam().status) << r.error.toStdString();
-    EXPECT_FALSE(r.error.isEmpty());
+    const LoadResult r = readTemplate(QJsonDocument(o).toJson(), &out);
+    EXPECT_EQ(r.status, GetParam().status) << r.reason().toStdString();
+    EXPECT_EQ(r.where, QString::fromUtf8(GetParam().where));
+    EXPECT_FALSE(r.what.isEmpty());
     EXPECT_EQ(out, before); // untouched
 }
 
@@ -171,39 +174,48 @@ void setForm(QJsonObject &o, const char *key, const QJsonValue &v)
 
 const BadFile kBadFiles[] = {
     {"other format", [](QJsonObject &o) { o[QLatin1String("format")] = QLatin1String("x"); },
-     ReadStatus::NotTemplate},
+     LoadResult::NotOurFormat, ""},
     {"newer version",
      [](QJsonObject &o) { o[QLatin1String("version")] = templateFormatVersion + 1; },
-     ReadStatus::NewerVersion},
+     LoadResult::NewerVersion, ""},
     {"broken version", [](QJsonObject &o) { o[QLatin1String("version")] = 1.5; },
-     ReadStatus::Invalid},
-    {"huge paper", [](QJsonObject &o) { setPage(o, "width", 1e6); }, ReadStatus::Invalid},
+     LoadResult::Invalid, ""},
+    {"huge paper", [](QJsonObject &o) { setPage(o, "width", 1e6); }, LoadResult::Invalid,
+     "页面 的 width"},
     {"paper as text", [](QJsonObject &o) { setPage(o, "height", QLatin1String("9")); },
-     ReadStatus::Invalid},
+     LoadResult::Invalid, "页面 的 height"},
     {"margins past the page",
      [](QJsonObject &o) { setPage(o, "margins", QJsonArray{200, 0, 40, 0}); },
-     ReadStatus::Invalid},
+     LoadResult::Invalid, "页面 的 margins"},
     {"font size 0",
      [](QJsonObject &o) {
          QJsonObject f = firstObject(o)[QLatin1String("font")].toObject();
          f[QLatin1String("size")] = 0;
          setFirstObject(o, "font", f);
      },
-     ReadStatus::Invalid},
-    {"negative box", [](QJsonObject &o) { setFirstObject(o, "width", -5); }, ReadStatus::Invalid},
+     LoadResult::Invalid, "对象 1 字体 的 size"},
+    {"negative box", [](QJsonObject &o) { setFirstObject(o, "width", -5); }, LoadResult::Invalid,
+     "对象 1 的 width"},
     {"minimum font size 0", [](QJsonObject &o) { setFirstObject(o, "minFontSize", 0); },
-     ReadStatus::Invalid},
+     LoadResult::Invalid, "对象 1 的 minFontSize"},
     {"minimum font size as text",
      [](QJsonObject &o) { setFirstObject(o, "minFontSize", QLatin1String("8")); },
-     ReadStatus::Invalid},
+     LoadResult::Invalid, "对象 1 的 minFontSize"},
     {"unknown object",
      [](QJsonObject &o) { setFirstObject(o, "type", QLatin1String("script")); },
-     ReadStatus::Invalid},
+     LoadResult::Invalid, "对象 1 的 type"},
     {"text too long",
      [](QJsonObject &o) {
          setFirstObject(o, "text", QString(limits::maxTextLength + 1, QLatin1Char('x')));
      },
-     ReadStatus::Invalid},
+     LoadResult::Invalid, "对象 1 的 text"},
+    {"object not an object",
+     [](QJsonObject &o) {
+         QJsonArray a = o[QLatin1String("objects")].toArray();
+         a[0] = QLatin1String("text");
+         o[QLatin1String("objects")] = a;
+     },
+     LoadResult::Invalid, "对象 1"},
     {"too many objects",
      [](QJsonObject &o) {
          QJsonArray a;
@@ -211,16 +223,19 @@ const BadFile kBadFiles[] = {
              a.append(firstObject(o));
          o[QLatin1String("objects")] = a;
      },
-     ReadStatus::Invalid},
+     LoadResult::Invalid, ""},
     {"picture not PNG or JPEG",
      [](QJsonObject &o) {
          setForm(o, "data", QString::fromLatin1(QByteArray("GIF89a....").toBase64()));
      },
-     ReadStatus::Invalid},
+     LoadResult::Invalid, ""},
     {"picture as a path", [](QJsonObject &o) { setForm(o, "data", QLatin1String("/etc/passwd")); },
-     ReadStatus::Invalid},
+     LoadResult::Invalid, ""},
     {"picture type disagrees",
-     [](QJsonObject &o) { setForm(o, "type", QLatin1String("jpeg")); }, ReadStatus::Invalid},
+     [](QJsonObject &o) { setForm(o, "type", QLatin1String("jpeg")); }, LoadResult::Invalid, ""},
+    {"picture printed as text",
+     [](QJsonObject &o) { setForm(o, "print", QLatin1String("yes")); }, LoadResult::Invalid,
+     "底图 的 print"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemplateRefused, ::testing::ValuesIn(kBadFiles),
@@ -236,7 +251,7 @@ TEST(TemplateFile, OversizedFileIsNotRead)
     ReportTemplate out;
     QByteArray big = writeTemplate(ReportTemplate());
     big.append(QByteArray(limits::maxFileBytes, ' '));
-    EXPECT_EQ(readTemplate(big, &out).status, ReadStatus::NotTemplate);
+    EXPECT_EQ(readTemplate(big, &out).status, LoadResult::NotOurFormat);
 }
 
 TEST(LoadReportFile, MissingFileLeavesTheLastReport)
@@ -251,42 +266,39 @@ TEST(LoadReportFile, MissingFileLeavesTheLastReport)
     EXPECT_EQ(r.fileName(), path);
 
     rt::MessageLog log;
-    EXPECT_FALSE(r.LoadReportFile(dir.filePath(QStringLiteral("st.rmf"))));
-    EXPECT_FALSE(r.LoadReportFile(dir.filePath(QStringLiteral("st"))));
-    EXPECT_FALSE(r.LoadReportFile(dir.path())); // a folder is no file
+    for (const QString &missing : {dir.filePath(QStringLiteral("st.rmf")),
+                                   dir.filePath(QStringLiteral("st")),
+                                   dir.path()}) { // a folder is no file
+        const LoadResult load = r.LoadReportFile(missing);
+        EXPECT_EQ(load.status, LoadResult::Missing) << missing.toStdString();
+        EXPECT_FALSE(load.refused());
+    }
     EXPECT_EQ(r.reportTemplate(), richTemplate());
     EXPECT_EQ(r.fileName(), path);
     EXPECT_TRUE(log.calls.isEmpty());
 }
 
-TEST(LoadReportFile, FileOfAnotherKindGivesAnEmptyReportBoundToIt)
+TEST(LoadReportFile, NewReportIsEmptyAndBoundToTheFileItReplaces)
 {
     QTemporaryDir dir;
-    struct Case {
-        const char *content;
-        const char *messagePart;
-    } cases[] = {
-        {"RMF binary\x01\x02", "不是有效的报表模板"},
-        {"{\"format\":\"tesmark-report-template\",\"version\":7}", "更新版本"},
-    };
-    for (const Case &c : cases) {
-        const QString path = dir.filePath(QStringLiteral("bad.rmf"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.content);
-        f.close();
+    const QString path = dir.filePath(QStringLiteral("bad.rmf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RMF binary\x01\x02");
+    f.close();
 
-        Report r;
-        r.setReportTemplate(richTemplate());
-        rt::MessageLog log;
-        EXPECT_TRUE(r.LoadReportFile(path));
-        ASSERT_EQ(log.calls.size(), 1);
-        EXPECT_TRUE(log.calls[0].text.contains(QString::fromUtf8(c.messagePart)))
-            << log.calls[0].text.toStdString();
-        EXPECT_TRUE(log.calls[0].text.contains(QStringLiteral("bad.rmf")));
-        EXPECT_EQ(r.reportTemplate(), ReportTemplate());
-        EXPECT_EQ(r.fileName(), path);
-    }
+    Report r;
+    r.setReportTemplate(richTemplate());
+    const LoadResult load = r.LoadReportFile(path);
+    ASSERT_EQ(load.status, LoadResult::NotOurFormat);
+    EXPECT_EQ(r.reportTemplate(), richTemplate());
+    r.startNewReport(load.file);
+    EXPECT_EQ(r.reportTemplate(), ReportTemplate());
+    EXPECT_EQ(r.fileName(), path);
+    // Saving writes a template of ours over the refused file.
+    QString error;
+    ASSERT_TRUE(r.SaveReportFile(r.fileName(), &error)) << error.toStdString();
+    EXPECT_TRUE(Report().LoadReportFile(path));
 }
 
 TEST(SaveTemplate, FailedSaveReportsAndLeavesNoFile)

@@ -1,5 +1,5 @@
-// Reading a template without showing anything: what the print commands
-// stop on, with the report left as it was.
+// Loading a template shows nothing and throws nothing: the result says
+// what went wrong and where, and the report is left as it was.
 #include "ReportTestUtil.h"
 
 #include "report/Report.h"
@@ -12,7 +12,7 @@
 
 using namespace report;
 
-TEST(ReadReportFile, TellsLoadedMissingAndRefusedAndChangesOnlyOnLoad)
+TEST(LoadReportFile, TellsLoadedMissingAndRefusedAndChangesOnlyOnLoad)
 {
     QTemporaryDir dir;
     ReportTemplate good;
@@ -27,18 +27,23 @@ TEST(ReadReportFile, TellsLoadedMissingAndRefusedAndChangesOnlyOnLoad)
         const char *name;
         QByteArray content; // null: no file
         bool socket;        // a file that cannot be opened
-        TemplateLoad::Status status;
-        const char *message; // part of it
+        LoadResult::Status status;
+        const char *what;   // null: the system's reason, not empty
+        const char *where;
     } cases[] = {
-        {"missing", QByteArray(), false, TemplateLoad::Missing, ""},
-        {"empty", QByteArray(""), false, TemplateLoad::Refused, "不是有效的报表模板文件"},
-        {"garbage", QByteArray("RMF binary\x01\x02"), false, TemplateLoad::Refused, "不是报表模板"},
-        {"too large", tooLarge, false, TemplateLoad::Refused, "文件太大"},
+        {"missing", QByteArray(), false, LoadResult::Missing, "", ""},
+        {"empty", QByteArray(""), false, LoadResult::NotOurFormat, "不是报表模板", ""},
+        {"garbage", QByteArray("RMF binary\x01\x02"), false, LoadResult::NotOurFormat,
+         "不是报表模板", ""},
+        {"too large", tooLarge, false, LoadResult::NotOurFormat, "文件太大", ""},
         {"newer", QByteArray(R"({"format":"tesmark-report-template","version":3})"), false,
-         TemplateLoad::Refused, "更新版本"},
+         LoadResult::NewerVersion, "模板的版本比本程序新", ""},
         {"invalid", QByteArray(R"({"format":"tesmark-report-template","version":1})"), false,
-         TemplateLoad::Refused, "缺少页面设置"},
-        {"cannot be opened", QByteArray(), true, TemplateLoad::Unreadable, "无法打开文件"},
+         LoadResult::Invalid, "缺少页面设置", ""},
+        {"invalid value",
+         QByteArray(R"({"format":"tesmark-report-template","version":1,"page":{"paper":"A9"}})"),
+         false, LoadResult::Invalid, "无效", "页面 的 paper"},
+        {"cannot be opened", QByteArray(), true, LoadResult::Unreadable, nullptr, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,15 +58,22 @@ TEST(ReadReportFile, TellsLoadedMissingAndRefusedAndChangesOnlyOnLoad)
             ASSERT_EQ(f.write(c.content), c.content.size());
         }
         Report r;
-        ASSERT_EQ(r.ReadReportFile(goodPath).status, TemplateLoad::Loaded);
+        const LoadResult first = r.LoadReportFile(goodPath);
+        ASSERT_EQ(first.status, LoadResult::Loaded);
+        EXPECT_EQ(first.file, goodPath);
         rt::MessageLog log;
         // Without extension: ".rmf" is added.
-        const TemplateLoad load = r.ReadReportFile(dir.filePath(QStringLiteral("bad")));
+        LoadResult load;
+        EXPECT_NO_THROW(load = r.LoadReportFile(dir.filePath(QStringLiteral("bad"))));
         EXPECT_EQ(load.status, c.status);
+        EXPECT_FALSE(load);
         EXPECT_EQ(load.file, path);
-        EXPECT_EQ(load.refused(), c.status != TemplateLoad::Missing);
-        EXPECT_TRUE(load.message.contains(QString::fromUtf8(c.message)))
-            << load.message.toStdString();
+        EXPECT_EQ(load.refused(), c.status != LoadResult::Missing);
+        if (c.what)
+            EXPECT_EQ(load.what, QString::fromUtf8(c.what));
+        else
+            EXPECT_FALSE(load.what.isEmpty());
+        EXPECT_EQ(load.where, QString::fromUtf8(c.where));
         EXPECT_TRUE(log.calls.isEmpty());
         EXPECT_EQ(r.reportTemplate(), good);
         EXPECT_EQ(r.fileName(), goodPath);

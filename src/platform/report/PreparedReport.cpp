@@ -171,37 +171,37 @@ QByteArray writePreparedReport(const PreparedReport &r)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-ReadResult readPreparedReport(const QByteArray &bytes, PreparedReport *out)
+LoadResult readPreparedReport(const QByteArray &bytes, PreparedReport *out)
 {
     if (bytes.size() > limits::maxPreparedBytes)
-        return {ReadStatus::NotTemplate, QStringLiteral("文件太大")};
+        return LoadResult::failed(LoadResult::NotOurFormat, QStringLiteral("文件太大"));
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     const QJsonObject o = doc.object();
     if (!doc.isObject()
         || o.value(QLatin1String("format")).toString() != QLatin1String(preparedFormatName))
-        return {ReadStatus::NotTemplate, QStringLiteral("不是保存的报表")};
+        return LoadResult::failed(LoadResult::NotOurFormat, QStringLiteral("不是保存的报表"));
     const int version = o.value(QLatin1String("version")).toInt(0);
     if (version < 1)
-        return {ReadStatus::Invalid, QStringLiteral("版本号无效")};
+        return LoadResult::failed(LoadResult::Invalid, QStringLiteral("版本号无效"));
     if (version > preparedFormatVersion)
-        return {ReadStatus::NewerVersion, QStringLiteral("报表的版本比本程序新")};
+        return LoadResult::failed(LoadResult::NewerVersion, QStringLiteral("报表的版本比本程序新"));
     PreparedReport r;
-    ReadResult res = layoutFromJson(o.value(QLatin1String("layout")).toObject(), &r.layout);
+    const LoadResult res = layoutFromJson(o.value(QLatin1String("layout")).toObject(), &r.layout);
     if (!res.ok())
         return res;
     const QJsonArray pages = o.value(QLatin1String("pages")).toArray();
     if (pages.size() > limits::maxPages)
-        return {ReadStatus::Invalid, QStringLiteral("页数太多")};
+        return LoadResult::failed(LoadResult::Invalid, QStringLiteral("页数太多"));
     const int objects = r.layout.objects.size();
     for (const QJsonValue &pv : pages) {
         const QJsonArray texts = pv.toArray();
         if (!pv.isArray() || texts.size() != objects)
-            return {ReadStatus::Invalid, QStringLiteral("页面内容无效")};
+            return LoadResult::failed(LoadResult::Invalid, QStringLiteral("页面内容无效"));
         QStringList page;
         page.reserve(objects);
         for (const QJsonValue &tv : texts) {
             if (!tv.isString() || tv.toString().size() > limits::maxTextLength * 4)
-                return {ReadStatus::Invalid, QStringLiteral("页面内容无效")};
+                return LoadResult::failed(LoadResult::Invalid, QStringLiteral("页面内容无效"));
             page.append(tv.toString());
         }
         r.pages.append(page);

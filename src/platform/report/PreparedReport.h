@@ -48,6 +48,7 @@ PreparedReport prepareReport(const ReportTemplate &t, ReportDataSet *data);
 extern const char *const preparedFormatName;
 constexpr int preparedFormatVersion = 1;
 QByteArray writePreparedReport(const PreparedReport &r);
-ReadResult readPreparedReport(const QByteArray &bytes, PreparedReport *out);
+// out is set only when the bytes are a prepared report of ours.
+LoadResult readPreparedReport(const QByteArray &bytes, PreparedReport *out);
 
 } // namespace report

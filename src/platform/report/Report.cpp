@@ -5,8 +5,6 @@
 #include "report/ReportPreview.h"
 #include "report/ReportRender.h"
 #include "ui/Dialogs.h"
-#include "ui/Errors.h"
-#include "ui/MsgBox.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -15,57 +13,30 @@ namespace report {
 
 Report::Report(QObject *parent) : QObject(parent) { initFonts(); }
 
-TemplateLoad Report::ReadReportFile(const QString &path)
+LoadResult Report::LoadReportFile(const QString &path)
 {
-    TemplateLoad load;
-    load.file = path;
-    if (QFileInfo(load.file).suffix().isEmpty())
-        load.file += QStringLiteral(".rmf");
-    const QFileInfo info(load.file);
-    if (!info.exists() || info.isDir())
-        return load;
-    QByteArray bytes;
-    QString error;
-    if (!readFileCapped(load.file, limits::maxFileBytes, &bytes, &error)) {
-        load.status = TemplateLoad::Unreadable;
-        load.message = QStringLiteral("无法打开文件“%1”：%2").arg(load.file, error);
-        return load;
+    QString file = path;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".rmf");
+    const QFileInfo info(file);
+    if (!info.exists() || info.isDir()) {
+        LoadResult missing = LoadResult::failed(LoadResult::Missing, QString());
+        missing.file = file;
+        return missing;
     }
     ReportTemplate t;
-    const ReadResult result = readTemplate(bytes, &t);
+    const LoadResult result = readFileAs(file, limits::maxFileBytes, &readTemplate, &t);
     if (result.ok()) {
         m_template = t;
-        m_fileName = load.file;
-        load.status = TemplateLoad::Loaded;
-        return load;
+        m_fileName = file;
     }
-    const QString name = info.fileName();
-    load.status = TemplateLoad::Refused;
-    load.message = result.status == ReadStatus::NewerVersion
-        ? QStringLiteral("“%1”是更新版本的报表模板，本程序不能读取。").arg(name)
-        : QStringLiteral("“%1”不是有效的报表模板文件（%2）。").arg(name, result.error);
-    return load;
+    return result;
 }
 
-bool Report::LoadReportFile(const QString &path)
+void Report::startNewReport(const QString &fileName)
 {
-    const TemplateLoad load = ReadReportFile(path);
-    switch (load.status) {
-    case TemplateLoad::Loaded:
-        return true;
-    case TemplateLoad::Missing:
-        return false;
-    case TemplateLoad::Unreadable:
-        throw ui::AppError(load.message);
-    case TemplateLoad::Refused:
-        break;
-    }
-    // The designer starts a new template under that name.
     m_template = ReportTemplate();
-    m_fileName = load.file;
-    ui::messageBox(load.message, QString::fromLatin1(ui::appTitle()), QMessageBox::Warning,
-                   QMessageBox::Ok, ownerWidget());
-    return true;
+    m_fileName = fileName;
 }
 
 bool Report::SaveReportFile(const QString &path, QString *error)

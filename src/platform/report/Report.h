@@ -1,6 +1,7 @@
 #pragma once
 // The report component: holds one template bound to its file, reads the
 // rows of a data set, and offers the preview and the designer.
+#include "report/LoadResult.h"
 #include "report/PreparedReport.h"
 #include "report/ReportDataSet.h"
 #include "report/ReportPrint.h"
@@ -13,20 +14,6 @@
 class QWidget;
 
 namespace report {
-
-// What reading a template file came to.
-struct TemplateLoad {
-    enum Status {
-        Loaded,     // the report now holds it
-        Missing,    // no such file
-        Unreadable, // the file cannot be opened
-        Refused,    // not a template of ours: empty, garbage, too large, newer, invalid
-    };
-    Status status = Missing;
-    QString file;    // the path read, ".rmf" added to a name without extension
-    QString message; // why it was not loaded, as a sentence for the user
-    bool refused() const { return status == Unreadable || status == Refused; }
-};
 
 // What the program tells the designer about its data, which the engine
 // does not know by itself.
@@ -42,15 +29,15 @@ class Report : public QObject {
 public:
     explicit Report(QObject *parent = nullptr);
 
-    // Reads a template file; ".rmf" is added to a name without extension.
-    // Returns false and leaves the report as it was when there is no such
-    // file. A file that is not a template of ours, or of a newer version,
-    // shows a message and leaves an empty report bound to that file name.
-    // A file that cannot be read throws ui::AppError.
-    bool LoadReportFile(const QString &path);
-    // Reads a template file and takes it only when it is a template of
-    // ours; otherwise the report stays as it was. Shows nothing.
-    TemplateLoad ReadReportFile(const QString &path);
+    // Reads a template file; ".rmf" is added to a name without extension
+    // (the result's file). The report takes it only when it is a template
+    // of ours; otherwise the report stays as it was, and the result says
+    // why. Shows nothing and throws nothing: the caller decides what the
+    // user sees.
+    LoadResult LoadReportFile(const QString &path);
+    // Drops the template for an empty one bound to fileName, which the
+    // designer starts afresh and saves there.
+    void startNewReport(const QString &fileName);
     // Prepares one page per row of the data set (opened when closed) and
     // shows the modal preview.
     void ShowReportPreview(QWidget *parent = nullptr);

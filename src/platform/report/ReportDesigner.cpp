@@ -986,10 +986,11 @@ void ReportDesigner::pageSetup()
 bool ReportDesigner::loadFormPictureFile(const QString &path)
 {
     QByteArray bytes;
-    QString error;
+    const LoadResult read = readFileCapped(path, limits::maxPictureBytes, &bytes);
+    QString error = read.what;
     // A new picture is a guide only: it is never printed.
     FormPicture picture;
-    if (readFileCapped(path, limits::maxPictureBytes, &bytes, &error)) {
+    if (read.ok()) {
         error = pictureSizeError(bytes);
         if (error.isEmpty())
             setFormPicture(picture, bytes, &error);

@@ -28,15 +28,16 @@ QString askSaveFileName(QWidget *parent, const QString &caption, const QString &
     return file;
 }
 
-bool readFileCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *error)
+LoadResult readFileCapped(const QString &path, qint64 limit, QByteArray *bytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
-        return false;
+        LoadResult result = LoadResult::failed(LoadResult::Unreadable, f.errorString());
+        result.file = path;
+        return result;
     }
     *bytes = f.read(limit + 1);
-    return true;
+    return {};
 }
 
 } // namespace report

@@ -1,5 +1,8 @@
 #pragma once
-// File names asked of the user by the preview and the designer.
+// File names asked of the user by the preview and the designer, and the
+// capped read of the files they open.
+#include "report/LoadResult.h"
+
 #include <QString>
 
 class QWidget;
@@ -13,7 +16,20 @@ QString askOpenFileName(QWidget *parent, const QString &caption, const QString &
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &defaultName,
                         const QString &filter, const char *suffix);
 // Reads at most limit + 1 bytes, so callers can tell a file that is too
-// large; false with a message when it cannot be opened.
-bool readFileCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *error);
+// large; Unreadable with the system's reason when it cannot be opened.
+LoadResult readFileCapped(const QString &path, qint64 limit, QByteArray *bytes);
+// Reads a file of at most limit bytes (see above) through parse, which
+// sets out only when it takes the bytes; the result names the file.
+template <typename T>
+LoadResult readFileAs(const QString &path, qint64 limit,
+                      LoadResult (*parse)(const QByteArray &, T *), T *out)
+{
+    QByteArray bytes;
+    LoadResult result = readFileCapped(path, limit, &bytes);
+    if (result.ok())
+        result = parse(bytes, out);
+    result.file = path;
+    return result;
+}
 
 } // namespace report

@@ -334,12 +334,9 @@ void ReportPreview::saveReport()
 bool ReportPreview::openPreparedFile(const QString &file)
 {
     PreparedReport r;
-    QByteArray bytes;
-    ReadResult result{ReadStatus::NotTemplate, QString()};
-    if (readFileCapped(file, limits::maxPreparedBytes, &bytes, &result.error))
-        result = readPreparedReport(bytes, &r);
+    const LoadResult result = readFileAs(file, limits::maxPreparedBytes, &readPreparedReport, &r);
     if (!result.ok()) {
-        ui::showMessage(QStringLiteral("无法打开报表“%1”：%2").arg(file, result.error), this);
+        ui::showMessage(QStringLiteral("无法打开报表“%1”：%2").arg(file, result.reason()), this);
         return false;
     }
     m_prepared = std::move(r);

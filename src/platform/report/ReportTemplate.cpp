@@ -257,12 +257,17 @@ bool saveTemplateFile(const ReportTemplate &t, const QString &path, QString *err
 
 namespace {
 
+LoadResult invalid(const QString &what, const QString &where = {})
+{
+    return LoadResult::failed(LoadResult::Invalid, what, where);
+}
+
 // Reads fields of one JSON object with range checks; the first failure
-// is kept in error.
+// is kept in result, with the key at fault.
 class Reader {
 public:
-    Reader(const QJsonObject &o, QString where, QString *error)
-        : m_o(o), m_where(std::move(where)), m_error(error) {}
+    Reader(const QJsonObject &o, QString where, LoadResult *result)
+        : m_o(o), m_where(std::move(where)), m_result(result) {}
 
     double number(const char *key, double def, double lo, double hi)
     {
@@ -300,14 +305,15 @@ public:
     }
     void fail(const char *key)
     {
-        if (m_error->isEmpty())
-            *m_error = QStringLiteral("%1 的 %2 无效").arg(m_where, QLatin1String(key));
+        if (m_result->ok())
+            *m_result = invalid(QStringLiteral("无效"),
+                                QStringLiteral("%1 的 %2").arg(m_where, QLatin1String(key)));
     }
 
 private:
     QJsonObject m_o;
     QString m_where;
-    QString *m_error;
+    LoadResult *m_result;
 };
 
 template <typename Table>
@@ -322,9 +328,9 @@ bool alignFromName(const Table &table, const QString &name, Qt::Alignment *out)
     return false;
 }
 
-bool readPage(const QJsonObject &o, PageSetup *page, QString *error)
+bool readPage(const QJsonObject &o, PageSetup *page, LoadResult *result)
 {
-    Reader r(o, QStringLiteral("页面"), error);
+    Reader r(o, QStringLiteral("页面"), result);
     const QString paper = r.text("paper", QLatin1String(kCustom), 20);
     if (!page->setPaper(paper))
         r.fail("paper");
@@ -355,18 +361,18 @@ bool readPage(const QJsonObject &o, PageSetup *page, QString *error)
         if (!ok || !page->marginsFit())
             r.fail("margins");
     }
-    return error->isEmpty();
+    return result->ok();
 }
 
-bool readObject(const QJsonValue &value, int index, ReportObject *ob, QString *error)
+bool readObject(const QJsonValue &value, int index, ReportObject *ob, LoadResult *result)
 {
     const QString where = QStringLiteral("对象 %1").arg(index + 1);
     if (!value.isObject()) {
-        *error = where + QStringLiteral(" 无效");
+        *result = invalid(QStringLiteral("无效"), where);
         return false;
     }
     const QJsonObject o = value.toObject();
-    Reader r(o, where, error);
+    Reader r(o, where, result);
     const QString type = r.text("type", QString(), 10);
     if (type == QLatin1String("text"))
         ob->kind = ReportObject::Text;
@@ -387,7 +393,7 @@ bool readObject(const QJsonValue &value, int index, ReportObject *ob, QString *e
         ob->text = r.text("text", QString(), limits::maxTextLength);
         const QJsonValue fv = o.value(QLatin1String("font"));
         if (fv.isObject()) {
-            Reader f(fv.toObject(), where + QStringLiteral(" 字体"), error);
+            Reader f(fv.toObject(), where + QStringLiteral(" 字体"), result);
             ob->font.family = f.text("family", ob->font.family, 100);
             ob->font.pointSize =
                 f.number("size", ob->font.pointSize, limits::minFontSize, limits::maxFontSize);
@@ -409,21 +415,19 @@ bool readObject(const QJsonValue &value, int index, ReportObject *ob, QString *e
     } else {
         ob->lineWidth = r.number("lineWidth", ob->lineWidth, 0.0, limits::maxLineWidth);
     }
-    return error->isEmpty();
+    return result->ok();
 }
-
-ReadResult invalid(const QString &why) { return {ReadStatus::Invalid, why}; }
 
 } // namespace
 
-ReadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out)
+LoadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out)
 {
     ReportTemplate t;
-    QString error;
+    LoadResult result;
     if (!o.value(QLatin1String("page")).isObject())
         return invalid(QStringLiteral("缺少页面设置"));
-    if (!readPage(o.value(QLatin1String("page")).toObject(), &t.page, &error))
-        return invalid(error);
+    if (!readPage(o.value(QLatin1String("page")).toObject(), &t.page, &result))
+        return result;
 
     const QJsonValue fv = o.value(QLatin1String("form"));
     if (!fv.isUndefined()) {
@@ -433,15 +437,16 @@ ReadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out)
             return invalid(QStringLiteral("底图无效"));
         const QByteArray bytes = QByteArray::fromBase64(data.toString().toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
+        QString error;
         if (!setFormPicture(t.form, bytes, &error))
             return invalid(error);
         const QString type = form.value(QLatin1String("type")).toString();
         if (!type.isEmpty() && type.toLatin1() != t.form.format)
             return invalid(QStringLiteral("底图的类型与内容不符"));
-        Reader r(form, QStringLiteral("底图"), &error);
+        Reader r(form, QStringLiteral("底图"), &result);
         t.form.print = r.flag("print", false);
-        if (!error.isEmpty())
-            return invalid(error);
+        if (!result.ok())
+            return result;
     }
 
     const QJsonValue ov = o.value(QLatin1String("objects"));
@@ -453,30 +458,30 @@ ReadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out)
     t.objects.reserve(objects.size());
     for (int i = 0; i < objects.size(); ++i) {
         ReportObject ob;
-        if (!readObject(objects.at(i), i, &ob, &error))
-            return invalid(error);
+        if (!readObject(objects.at(i), i, &ob, &result))
+            return result;
         t.objects.append(ob);
     }
     *out = t;
     return {};
 }
 
-ReadResult readTemplate(const QByteArray &bytes, ReportTemplate *out)
+LoadResult readTemplate(const QByteArray &bytes, ReportTemplate *out)
 {
     if (bytes.size() > limits::maxFileBytes)
-        return {ReadStatus::NotTemplate, QStringLiteral("文件太大")};
+        return LoadResult::failed(LoadResult::NotOurFormat, QStringLiteral("文件太大"));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     const QJsonObject o = doc.object();
     if (doc.isNull() || !doc.isObject()
         || o.value(QLatin1String("format")).toString() != QLatin1String(templateFormatName))
-        return {ReadStatus::NotTemplate, QStringLiteral("不是报表模板")};
+        return LoadResult::failed(LoadResult::NotOurFormat, QStringLiteral("不是报表模板"));
     const QJsonValue version = o.value(QLatin1String("version"));
     const double v = version.toDouble(0);
     if (!version.isDouble() || v < 1 || v != std::floor(v))
         return invalid(QStringLiteral("版本号无效"));
     if (v > templateFormatVersion)
-        return {ReadStatus::NewerVersion, QStringLiteral("模板的版本比本程序新")};
+        return LoadResult::failed(LoadResult::NewerVersion, QStringLiteral("模板的版本比本程序新"));
     return layoutFromJson(o, out);
 }
 

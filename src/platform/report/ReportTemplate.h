@@ -3,6 +3,8 @@
 // the objects drawn on every page. Lengths are millimetres; object
 // positions count from the top-left corner inside the margins, so the
 // margins shift the whole print against the paper.
+#include "report/LoadResult.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPageLayout>
@@ -122,23 +124,16 @@ extern const char *const templateFormatName;
 constexpr int templateFormatVersion = 2;
 int templateVersionFor(const ReportTemplate &t);
 
-enum class ReadStatus { Ok, NotTemplate, NewerVersion, Invalid };
-
-struct ReadResult {
-    ReadStatus status = ReadStatus::Ok;
-    QString error; // why, for the message
-    bool ok() const { return status == ReadStatus::Ok; }
-};
-
 QByteArray writeTemplate(const ReportTemplate &t);
-ReadResult readTemplate(const QByteArray &bytes, ReportTemplate *out);
+// out is set only when the bytes are a template of ours.
+LoadResult readTemplate(const QByteArray &bytes, ReportTemplate *out);
 
 // Writes through core::SafeFile so that a failed write leaves the old file.
 bool saveTemplateFile(const ReportTemplate &t, const QString &path, QString *error);
 
 // Shared by the template and the prepared-report formats.
 QJsonObject layoutToJson(const ReportTemplate &t);
-ReadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out);
+LoadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out);
 // Writes bytes through core::SafeFile (templates, prepared reports).
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
 } // namespace report
