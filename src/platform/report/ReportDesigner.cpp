@@ -9,6 +9,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui_ReportDesignerPanel.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -17,12 +18,9 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineF>
 #include <QListWidget>
 #include <QPainter>
@@ -399,17 +397,6 @@ void DesignCanvas::keyPressEvent(QKeyEvent *event)
 // ---- designer ------------------------------------------------------------
 
 namespace {
-QDoubleSpinBox *mmSpin(const char *name, double lo)
-{
-    auto *s = new QDoubleSpinBox;
-    s->setObjectName(QLatin1String(name));
-    s->setDecimals(1);
-    s->setSingleStep(kStepMm);
-    s->setRange(lo, limits::maxCoordinate);
-    s->setSuffix(QStringLiteral(" mm"));
-    return s;
-}
-
 QPushButton *button(QWidget *parent, const char *name, const QString &text)
 {
     auto *b = new QPushButton(text, parent);
@@ -420,7 +407,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
 } // namespace
 
 ReportDesigner::ReportDesigner(Report *report, QWidget *parent, const DesignAids &aids)
-    : QDialog(parent), m_report(report), m_aids(aids)
+    : QDialog(parent), m_report(report), m_aids(aids),
+      m_panel(std::make_unique<Ui::ReportDesignerPanel>())
 {
     m_aids.captions.clear();
     for (auto it = aids.captions.cbegin(); it != aids.captions.cend(); ++it)
@@ -470,59 +458,8 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent, const DesignAids
     scroll->setAlignment(Qt::AlignCenter);
     scroll->setWidget(m_canvas);
 
-    // Properties of the selected object and the data set's fields.
     auto *side = new QWidget;
-    auto *sideLayout = new QVBoxLayout(side);
-    auto *fieldBox = new QGroupBox(QStringLiteral("字段"), side);
-    auto *fieldLayout = new QVBoxLayout(fieldBox);
-    m_fields = new QListWidget(fieldBox);
-    m_fields->setObjectName(QStringLiteral("lbFields"));
-    QPushButton *insert = button(fieldBox, "btnInsertField", QStringLiteral("插入字段"));
-    fieldLayout->addWidget(m_fields);
-    fieldLayout->addWidget(insert);
-
-    auto *propBox = new QGroupBox(QStringLiteral("属性"), side);
-    auto *form = new QFormLayout(propBox);
-    m_text = new QPlainTextEdit(propBox);
-    m_text->setObjectName(QStringLiteral("edText"));
-    m_text->setMaximumHeight(90);
-    // The designer's own undo covers the text too.
-    m_text->setUndoRedoEnabled(false);
-    m_fontLabel = new QLabel(propBox);
-    m_fontLabel->setObjectName(QStringLiteral("lbFont"));
-    m_fontLabel->setWordWrap(true);
-    m_fontButton = button(propBox, "btnFont", QStringLiteral("字体..."));
-    m_align = new QComboBox(propBox);
-    m_align->setObjectName(QStringLiteral("cbAlign"));
-    m_align->addItem(QStringLiteral("左"), int(Qt::AlignLeft));
-    m_align->addItem(QStringLiteral("中"), int(Qt::AlignHCenter));
-    m_align->addItem(QStringLiteral("右"), int(Qt::AlignRight));
-    m_valign = new QComboBox(propBox);
-    m_valign->setObjectName(QStringLiteral("cbVAlign"));
-    m_valign->addItem(QStringLiteral("上"), int(Qt::AlignTop));
-    m_valign->addItem(QStringLiteral("中"), int(Qt::AlignVCenter));
-    m_valign->addItem(QStringLiteral("下"), int(Qt::AlignBottom));
-    m_wrap = new QCheckBox(QStringLiteral("自动换行"), propBox);
-    m_wrap->setObjectName(QStringLiteral("chWrap"));
-    const char *geoNames[4] = {"spX", "spY", "spW", "spH"};
-    for (int i = 0; i < 4; ++i)
-        m_geometry[i] = mmSpin(geoNames[i], -limits::maxCoordinate);
-    m_lineWidth = mmSpin("spLineWidth", 0);
-    m_lineWidth->setRange(0, limits::maxLineWidth);
-    m_lineWidth->setSingleStep(0.1);
-    form->addRow(QStringLiteral("文本："), m_text);
-    form->addRow(QStringLiteral("字体："), m_fontLabel);
-    form->addRow(QString(), m_fontButton);
-    form->addRow(QStringLiteral("水平对齐："), m_align);
-    form->addRow(QStringLiteral("垂直对齐："), m_valign);
-    form->addRow(QString(), m_wrap);
-    form->addRow(QStringLiteral("左："), m_geometry[0]);
-    form->addRow(QStringLiteral("上："), m_geometry[1]);
-    form->addRow(QStringLiteral("宽："), m_geometry[2]);
-    form->addRow(QStringLiteral("高："), m_geometry[3]);
-    form->addRow(QStringLiteral("线宽："), m_lineWidth);
-    sideLayout->addWidget(fieldBox, 1);
-    sideLayout->addWidget(propBox);
+    m_panel->setupUi(side);
 
     auto *splitter = new QSplitter(this);
     splitter->addWidget(scroll);
@@ -534,25 +471,8 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent, const DesignAids
     layout->addWidget(bar);
     layout->addWidget(splitter, 1);
 
-    if (ReportDataSet *data = m_report->dataSet()) {
-        // The field list is a help; a data set that cannot open leaves the
-        // sample rows' columns.
-        try {
-            data->open();
-            m_known = data->columnNames();
-        } catch (const std::exception &) {
-        }
-    }
-    if (m_known.isEmpty())
-        m_known = m_aids.sampleRows.columnNames();
-    for (const QString &column : std::as_const(m_known)) {
-        const QString ref = QLatin1Char('[') + column + QLatin1Char(']');
-        const QString caption = m_aids.captions.value(column.toLower());
-        auto *item = new QListWidgetItem(caption.isEmpty() ? ref : caption + QLatin1Char(' ') + ref,
-                                         m_fields);
-        item->setData(Qt::UserRole, column);
-    }
-    m_canvas->setFieldInfo(m_aids.captions, m_known);
+    setUpPanel();
+    listFields();
 
     using ui::connectGuarded;
     connectGuarded(save, &QPushButton::clicked, this, &ReportDesigner::save);
@@ -563,29 +483,11 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent, const DesignAids
     connectGuarded(loadForm, &QPushButton::clicked, this, &ReportDesigner::loadFormPicture);
     connectGuarded(clearForm, &QPushButton::clicked, this, &ReportDesigner::clearFormPicture);
     connectGuarded(preview, &QPushButton::clicked, this, &ReportDesigner::preview);
-    connectGuarded(m_fontButton, &QPushButton::clicked, this, &ReportDesigner::chooseFont);
     connectGuarded(remove, &QPushButton::clicked, this, &ReportDesigner::deleteSelected);
     connect(addText, &QPushButton::clicked, this, [this] { addObject(ReportObject::Text); });
     connect(addLine, &QPushButton::clicked, this, [this] { addObject(ReportObject::Line); });
     connect(addRect, &QPushButton::clicked, this, [this] { addObject(ReportObject::Rect); });
     connect(close, &QPushButton::clicked, this, &ReportDesigner::reject);
-    auto insertCurrent = [this] {
-        if (QListWidgetItem *item = m_fields->currentItem())
-            insertField(item->data(Qt::UserRole).toString());
-    };
-    connect(insert, &QPushButton::clicked, this, insertCurrent);
-    connect(m_fields, &QListWidget::itemDoubleClicked, this, insertCurrent);
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
-        // Typing into one object is one step until something else happens.
-        if (!m_loading)
-            editText(m_text->toPlainText(), objectKey("text"));
-    });
-    for (QComboBox *box : {m_align, m_valign})
-        connect(box, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyProperties);
-    connect(m_wrap, &QCheckBox::toggled, this, &ReportDesigner::applyProperties);
-    for (QDoubleSpinBox *box : m_geometry)
-        connect(box, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
-    connect(m_lineWidth, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
 
     connect(m_canvas, &DesignCanvas::pressedAt, this, &ReportDesigner::canvasPressed);
     connect(m_canvas, &DesignCanvas::draggedBy, this, [this](QPointF d, bool resizing) {
@@ -616,6 +518,73 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent, const DesignAids
     updateTitle();
     showProperties();
     m_canvas->setFocus();
+}
+
+ReportDesigner::~ReportDesigner() = default;
+
+void ReportDesigner::setUpPanel()
+{
+    Ui::ReportDesignerPanel &p = *m_panel;
+    // The limits of a template file, and the arrow keys' step.
+    m_geometry = {p.spX, p.spY, p.spW, p.spH};
+    for (QDoubleSpinBox *box : m_geometry) {
+        box->setSingleStep(kStepMm);
+        box->setRange(-limits::maxCoordinate, limits::maxCoordinate);
+    }
+    p.spLineWidth->setRange(0, limits::maxLineWidth);
+    const struct {
+        QComboBox *box;
+        const char *text;
+        Qt::Alignment flag;
+    } aligns[] = {
+        {p.cbAlign, "左", Qt::AlignLeft},  {p.cbAlign, "中", Qt::AlignHCenter},
+        {p.cbAlign, "右", Qt::AlignRight}, {p.cbVAlign, "上", Qt::AlignTop},
+        {p.cbVAlign, "中", Qt::AlignVCenter}, {p.cbVAlign, "下", Qt::AlignBottom},
+    };
+    for (const auto &a : aligns)
+        a.box->addItem(QString::fromUtf8(a.text), int(a.flag));
+
+    ui::connectGuarded(p.btnFont, &QPushButton::clicked, this, &ReportDesigner::chooseFont);
+    auto insertCurrent = [this] {
+        if (QListWidgetItem *item = m_panel->lbFields->currentItem())
+            insertField(item->data(Qt::UserRole).toString());
+    };
+    connect(p.btnInsertField, &QPushButton::clicked, this, insertCurrent);
+    connect(p.lbFields, &QListWidget::itemDoubleClicked, this, insertCurrent);
+    connect(p.edText, &QPlainTextEdit::textChanged, this, [this] {
+        // Typing into one object is one step until something else happens.
+        if (!m_loading)
+            editText(m_panel->edText->toPlainText(), objectKey("text"));
+    });
+    for (QComboBox *box : {p.cbAlign, p.cbVAlign})
+        connect(box, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyProperties);
+    connect(p.chWrap, &QCheckBox::toggled, this, &ReportDesigner::applyProperties);
+    for (QDoubleSpinBox *box : m_geometry)
+        connect(box, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
+    connect(p.spLineWidth, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
+}
+
+void ReportDesigner::listFields()
+{
+    if (ReportDataSet *data = m_report->dataSet()) {
+        // The field list is a help; a data set that cannot open leaves the
+        // sample rows' columns.
+        try {
+            data->open();
+            m_known = data->columnNames();
+        } catch (const std::exception &) {
+        }
+    }
+    if (m_known.isEmpty())
+        m_known = m_aids.sampleRows.columnNames();
+    for (const QString &column : std::as_const(m_known)) {
+        const QString ref = QLatin1Char('[') + column + QLatin1Char(']');
+        const QString caption = m_aids.captions.value(column.toLower());
+        auto *item = new QListWidgetItem(caption.isEmpty() ? ref : caption + QLatin1Char(' ') + ref,
+                                         m_panel->lbFields);
+        item->setData(Qt::UserRole, column);
+    }
+    m_canvas->setFieldInfo(m_aids.captions, m_known);
 }
 
 ReportTemplate &ReportDesigner::model() { return m_report->reportTemplate(); }
@@ -759,12 +728,12 @@ void ReportDesigner::showProperties()
     m_loading = true;
     const ReportObject *ob = current();
     const bool text = ob && ob->kind == ReportObject::Text;
-    m_text->setEnabled(text);
+    m_panel->edText->setEnabled(text);
     const QString shownText = text ? ob->text : QString();
-    if (m_text->toPlainText() != shownText)
-        m_text->setPlainText(shownText);
-    for (QWidget *w : {static_cast<QWidget *>(m_align), static_cast<QWidget *>(m_valign),
-                       static_cast<QWidget *>(m_wrap), static_cast<QWidget *>(m_fontButton)})
+    if (m_panel->edText->toPlainText() != shownText)
+        m_panel->edText->setPlainText(shownText);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_panel->cbAlign, m_panel->cbVAlign,
+                                                       m_panel->chWrap, m_panel->btnFont})
         w->setEnabled(text);
     if (text) {
         QStringList style;
@@ -774,23 +743,23 @@ void ReportDesigner::showProperties()
             style << QStringLiteral("斜体");
         if (ob->font.underline)
             style << QStringLiteral("下划线");
-        m_fontLabel->setText(QStringLiteral("%1 %2 磅 %3")
-                                 .arg(fontFamilyText(ob->font.family))
-                                 .arg(ob->font.pointSize)
-                                 .arg(style.join(QLatin1Char(' ')))
-                                 .trimmed());
+        m_panel->lbFont->setText(QStringLiteral("%1 %2 磅 %3")
+                                     .arg(fontFamilyText(ob->font.family))
+                                     .arg(ob->font.pointSize)
+                                     .arg(style.join(QLatin1Char(' ')))
+                                     .trimmed());
     } else {
-        m_fontLabel->clear();
+        m_panel->lbFont->clear();
     }
-    m_lineWidth->setEnabled(ob && !text);
+    m_panel->spLineWidth->setEnabled(ob && !text);
     for (QDoubleSpinBox *box : m_geometry)
         box->setEnabled(ob);
     if (ob) {
-        m_align->setCurrentIndex(
-            qMax(0, m_align->findData(int(ob->align & Qt::AlignHorizontal_Mask))));
-        m_valign->setCurrentIndex(
-            qMax(0, m_valign->findData(int(ob->align & Qt::AlignVertical_Mask))));
-        m_wrap->setChecked(ob->wordWrap);
+        m_panel->cbAlign->setCurrentIndex(
+            qMax(0, m_panel->cbAlign->findData(int(ob->align & Qt::AlignHorizontal_Mask))));
+        m_panel->cbVAlign->setCurrentIndex(
+            qMax(0, m_panel->cbVAlign->findData(int(ob->align & Qt::AlignVertical_Mask))));
+        m_panel->chWrap->setChecked(ob->wordWrap);
         const double lo = ob->kind == ReportObject::Line ? -limits::maxCoordinate : 0.0;
         m_geometry[2]->setMinimum(lo);
         m_geometry[3]->setMinimum(lo);
@@ -798,7 +767,7 @@ void ReportDesigner::showProperties()
         m_geometry[1]->setValue(ob->rect.y());
         m_geometry[2]->setValue(ob->rect.width());
         m_geometry[3]->setValue(ob->rect.height());
-        m_lineWidth->setValue(ob->lineWidth);
+        m_panel->spLineWidth->setValue(ob->lineWidth);
     }
     m_loading = false;
 }
@@ -810,11 +779,11 @@ void ReportDesigner::applyProperties()
         return;
     ReportObject edited = *ob;
     if (ob->kind == ReportObject::Text) {
-        edited.align
-            = Qt::Alignment(m_align->currentData().toInt() | m_valign->currentData().toInt());
-        edited.wordWrap = m_wrap->isChecked();
+        edited.align = Qt::Alignment(m_panel->cbAlign->currentData().toInt()
+                                     | m_panel->cbVAlign->currentData().toInt());
+        edited.wordWrap = m_panel->chWrap->isChecked();
     } else {
-        edited.lineWidth = m_lineWidth->value();
+        edited.lineWidth = m_panel->spLineWidth->value();
     }
     edited.rect = QRectF(m_geometry[0]->value(), m_geometry[1]->value(), m_geometry[2]->value(),
                          m_geometry[3]->value());
@@ -912,7 +881,7 @@ void ReportDesigner::insertField(const QString &column)
     if (ob && ob->kind == ReportObject::Text) {
         // Its own step, apart from typing before and after.
         m_history.endMerge();
-        m_text->insertPlainText(ref); // textChanged stores it
+        m_panel->edText->insertPlainText(ref); // textChanged stores it
         m_history.endMerge();
         return;
     }

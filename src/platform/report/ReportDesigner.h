@@ -9,13 +9,15 @@
 #include <QDialog>
 #include <QMap>
 
-class QComboBox;
-class QCheckBox;
+#include <array>
+#include <memory>
+
 class QDoubleSpinBox;
-class QLabel;
-class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
+
+namespace Ui {
+class ReportDesignerPanel;
+}
 
 namespace report {
 
@@ -97,6 +99,7 @@ class ReportDesigner : public QDialog {
     Q_OBJECT
 public:
     ReportDesigner(Report *report, QWidget *parent = nullptr, const DesignAids &aids = {});
+    ~ReportDesigner() override;
 
     int selected() const { return m_selected; }
     void select(int index);
@@ -151,6 +154,8 @@ private:
     void moveBy(double dx, double dy, const QString &mergeKey);
     void resizeBy(double dw, double dh, const QString &mergeKey);
     void editText(const QString &text, const QString &mergeKey);
+    void setUpPanel();
+    void listFields();
     void showProperties();
     void applyProperties();
     void updateTitle();
@@ -177,14 +182,11 @@ private:
     bool m_modified = false;
     bool m_loading = false;
     DesignCanvas *m_canvas;
-    QListWidget *m_fields;
-    QPlainTextEdit *m_text;
-    QLabel *m_fontLabel;
-    QPushButton *m_fontButton, *m_undoButton, *m_redoButton;
-    QComboBox *m_align, *m_valign;
-    QCheckBox *m_wrap;
-    QDoubleSpinBox *m_geometry[4];
-    QDoubleSpinBox *m_lineWidth;
+    QPushButton *m_undoButton, *m_redoButton;
+    // The fields and the selected object's properties (forms/ReportDesignerPanel.ui).
+    std::unique_ptr<Ui::ReportDesignerPanel> m_panel;
+    // Its left, top, width and height boxes.
+    std::array<QDoubleSpinBox *, 4> m_geometry{};
 };
 
 } // namespace report

@@ -4,19 +4,16 @@
 #include "report/ReportRender.h"
 #include "ui/Dialogs.h"
 #include "ui/MsgBox.h"
+#include "ui_PrintDialog.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLibrary>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -25,7 +22,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
@@ -419,14 +415,12 @@ bool printerOptions(const QString &printer, QVector<PrinterOption> *options, QSt
 
 namespace {
 // 确定 and 取消, wired to the dialog's own accept (with its checks) and reject.
-QDialogButtonBox *okCancel(QDialog *dialog)
+void wireOkCancel(QDialog *dialog, QDialogButtonBox *buttons)
 {
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
 }
 } // namespace
 
@@ -459,7 +453,8 @@ PrinterPropertiesDialog::PrinterPropertiesDialog(const QString &printer,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
 
-    QDialogButtonBox *buttons = okCancel(this);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    wireOkCancel(this, buttons);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("打印机：%1").arg(printer), this));
@@ -524,105 +519,49 @@ bool askPrintChoice(PrintChoice &choice, int currentPage, int pageCount, QWidget
 
 PrintDialog::PrintDialog(const PrintChoice &start, int currentPage, int pageCount,
                          QWidget *parent)
-    : QDialog(parent), m_currentPage(currentPage), m_pageCount(pageCount)
+    : QDialog(parent), m_currentPage(currentPage), m_pageCount(pageCount),
+      m_ui(std::make_unique<Ui::PrintDialog>())
 {
-    setObjectName(QStringLiteral("PrintDialog"));
-    setWindowTitle(QStringLiteral("打印"));
-
-    m_printer = new QComboBox(this);
-    m_printer->setObjectName(QStringLiteral("cbPrinter"));
+    m_ui->setupUi(this);
+    wireOkCancel(this, m_ui->buttons);
+    QComboBox *printer = m_ui->cbPrinter;
     for (const QString &name : QPrinterInfo::availablePrinterNames())
-        m_printer->addItem(name, name);
-    m_printer->addItem(QStringLiteral("PDF 文件"), QString());
-    m_properties = new QPushButton(QStringLiteral("属性..."), this);
-    m_properties->setObjectName(QStringLiteral("btnProperties"));
-    m_file = new QLineEdit(start.target.outputFile, this);
-    m_file->setObjectName(QStringLiteral("edFile"));
-    auto *browse = new QPushButton(QStringLiteral("浏览..."), this);
-    browse->setObjectName(QStringLiteral("btnBrowse"));
+        printer->addItem(name, name);
+    printer->addItem(QStringLiteral("PDF 文件"), QString());
+    m_ui->edFile->setText(start.target.outputFile);
     if (!start.target.outputFile.isEmpty()) {
-        m_printer->setCurrentIndex(m_printer->count() - 1);
-    } else if (int i = m_printer->findData(start.target.printerName); i >= 0) {
-        m_printer->setCurrentIndex(i);
+        printer->setCurrentIndex(printer->count() - 1);
+    } else if (int i = printer->findData(start.target.printerName); i >= 0) {
+        printer->setCurrentIndex(i);
         m_settings = start.target.settings;
     }
-
-    auto *printerBox = new QGroupBox(QStringLiteral("打印机"), this);
-    auto *pf = new QFormLayout(printerBox);
-    auto *printerRow = new QHBoxLayout;
-    printerRow->addWidget(m_printer, 1);
-    printerRow->addWidget(m_properties);
-    pf->addRow(QStringLiteral("名称："), printerRow);
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(m_file);
-    fileRow->addWidget(browse);
-    pf->addRow(QStringLiteral("文件："), fileRow);
-
-    auto *rangeBox = new QGroupBox(QStringLiteral("页码范围"), this);
-    m_all = new QRadioButton(QStringLiteral("全部"), rangeBox);
-    m_all->setObjectName(QStringLiteral("rbAll"));
-    m_current = new QRadioButton(QStringLiteral("当前页"), rangeBox);
-    m_current->setObjectName(QStringLiteral("rbCurrent"));
-    m_pages = new QRadioButton(QStringLiteral("页码："), rangeBox);
-    m_pages->setObjectName(QStringLiteral("rbPages"));
-    m_pageRange = new QLineEdit(start.pageRange, rangeBox);
-    m_pageRange->setObjectName(QStringLiteral("edPages"));
-    auto *rl = new QVBoxLayout(rangeBox);
-    rl->addWidget(m_all);
-    rl->addWidget(m_current);
-    auto *pagesRow = new QHBoxLayout;
-    pagesRow->addWidget(m_pages);
-    pagesRow->addWidget(m_pageRange);
-    rl->addLayout(pagesRow);
-    rl->addWidget(new QLabel(QStringLiteral("输入页码和/或用逗号分隔的页码范围，例如：1,3,5-12"),
-                             rangeBox));
+    m_ui->edPages->setText(start.pageRange);
     if (start.currentPage)
-        m_current->setChecked(true);
+        m_ui->rbCurrent->setChecked(true);
     else if (!start.pageRange.isEmpty())
-        m_pages->setChecked(true);
+        m_ui->rbPages->setChecked(true);
     else
-        m_all->setChecked(true);
+        m_ui->rbAll->setChecked(true);
+    m_ui->spCopies->setValue(qMax(1, start.copies));
+    m_ui->chCollate->setChecked(start.collate);
+    m_ui->chReverse->setChecked(start.reverse);
 
-    auto *copiesBox = new QGroupBox(QStringLiteral("副本"), this);
-    m_copies = new QSpinBox(copiesBox);
-    m_copies->setObjectName(QStringLiteral("spCopies"));
-    m_copies->setRange(1, 999);
-    m_copies->setValue(qMax(1, start.copies));
-    m_collate = new QCheckBox(QStringLiteral("逐份打印"), copiesBox);
-    m_collate->setObjectName(QStringLiteral("chCollate"));
-    m_collate->setChecked(start.collate);
-    m_reverse = new QCheckBox(QStringLiteral("逆序打印"), copiesBox);
-    m_reverse->setObjectName(QStringLiteral("chReverse"));
-    m_reverse->setChecked(start.reverse);
-    auto *cf = new QFormLayout(copiesBox);
-    cf->addRow(QStringLiteral("份数："), m_copies);
-    cf->addRow(m_collate);
-    cf->addRow(m_reverse);
-
-    QDialogButtonBox *buttons = okCancel(this);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(printerBox);
-    auto *row = new QHBoxLayout;
-    row->addWidget(rangeBox);
-    row->addWidget(copiesBox);
-    layout->addLayout(row);
-    layout->addWidget(buttons);
-
-    connect(m_printer, &QComboBox::currentIndexChanged, this, [this] {
+    connect(printer, &QComboBox::currentIndexChanged, this, [this] {
         // Settings belong to the printer they were chosen for.
         m_settings.clear();
         updateEnabled();
     });
-    connect(m_pages, &QRadioButton::toggled, this, &PrintDialog::updateEnabled);
-    connect(browse, &QPushButton::clicked, this, &PrintDialog::browseFile);
-    connect(m_properties, &QPushButton::clicked, this, &PrintDialog::showProperties);
+    connect(m_ui->rbPages, &QRadioButton::toggled, this, &PrintDialog::updateEnabled);
+    connect(m_ui->btnBrowse, &QPushButton::clicked, this, &PrintDialog::browseFile);
+    connect(m_ui->btnProperties, &QPushButton::clicked, this, &PrintDialog::showProperties);
     updateEnabled();
 }
 
+PrintDialog::~PrintDialog() = default;
+
 void PrintDialog::showProperties()
 {
-    const QString printer = m_printer->currentData().toString();
+    const QString printer = m_ui->cbPrinter->currentData().toString();
     if (printer.isEmpty())
         return;
     QVector<PrinterOption> options;
@@ -638,47 +577,47 @@ void PrintDialog::showProperties()
 
 void PrintDialog::updateEnabled()
 {
-    const bool pdf = m_printer->currentData().toString().isEmpty();
-    m_properties->setEnabled(!pdf);
-    m_file->setEnabled(pdf);
-    findChild<QPushButton *>(QStringLiteral("btnBrowse"))->setEnabled(pdf);
-    m_pageRange->setEnabled(m_pages->isChecked());
+    const bool pdf = m_ui->cbPrinter->currentData().toString().isEmpty();
+    m_ui->btnProperties->setEnabled(!pdf);
+    m_ui->edFile->setEnabled(pdf);
+    m_ui->btnBrowse->setEnabled(pdf);
+    m_ui->edPages->setEnabled(m_ui->rbPages->isChecked());
 }
 
 void PrintDialog::browseFile()
 {
     QString file = ui::getSaveFileName(this, QStringLiteral("打印到文件"), QString(),
-                                       m_file->text(), QStringLiteral("PDF文件(*.pdf)"));
+                                       m_ui->edFile->text(), QStringLiteral("PDF文件(*.pdf)"));
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".pdf");
-    m_file->setText(file);
+    m_ui->edFile->setText(file);
 }
 
 PrintChoice PrintDialog::choice() const
 {
     PrintChoice c;
-    const QString printer = m_printer->currentData().toString();
+    const QString printer = m_ui->cbPrinter->currentData().toString();
     if (printer.isEmpty()) {
-        c.target.outputFile = m_file->text().trimmed();
+        c.target.outputFile = m_ui->edFile->text().trimmed();
     } else {
         c.target.printerName = printer;
         c.target.settings = m_settings;
     }
-    c.currentPage = m_current->isChecked();
-    if (m_pages->isChecked())
-        c.pageRange = m_pageRange->text();
-    c.copies = m_copies->value();
-    c.collate = m_collate->isChecked();
-    c.reverse = m_reverse->isChecked();
+    c.currentPage = m_ui->rbCurrent->isChecked();
+    if (m_ui->rbPages->isChecked())
+        c.pageRange = m_ui->edPages->text();
+    c.copies = m_ui->spCopies->value();
+    c.collate = m_ui->chCollate->isChecked();
+    c.reverse = m_ui->chReverse->isChecked();
     return c;
 }
 
 void PrintDialog::accept()
 {
     const PrintChoice c = choice();
-    const QString error = m_pages->isChecked() && c.pageRange.trimmed().isEmpty()
+    const QString error = m_ui->rbPages->isChecked() && c.pageRange.trimmed().isEmpty()
         ? QStringLiteral("请输入页码范围。")
         : choiceError(c, m_currentPage, m_pageCount);
     if (!error.isEmpty()) {

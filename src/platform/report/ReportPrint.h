@@ -9,14 +9,14 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 
-class QCheckBox;
 class QComboBox;
-class QLineEdit;
 class QPrinterInfo;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
+
+namespace Ui {
+class PrintDialog;
+}
 
 namespace report {
 
@@ -114,6 +114,7 @@ class PrintDialog : public QDialog {
 public:
     PrintDialog(const PrintChoice &start, int currentPage, int pageCount,
                 QWidget *parent = nullptr);
+    ~PrintDialog() override;
     PrintChoice choice() const;
     void accept() override;
 
@@ -123,14 +124,8 @@ private:
     void showProperties();
 
     int m_currentPage, m_pageCount;
-    QComboBox *m_printer;
-    QPushButton *m_properties;
     PrinterSettings m_settings; // of the printer chosen
-    QLineEdit *m_file;
-    QRadioButton *m_all, *m_current, *m_pages;
-    QLineEdit *m_pageRange;
-    QSpinBox *m_copies;
-    QCheckBox *m_collate, *m_reverse;
+    std::unique_ptr<Ui::PrintDialog> m_ui; // forms/PrintDialog.ui
 };
 
 // A printer's own settings, one list per option, each starting on the
