@@ -4,6 +4,7 @@
 
 #include "app/dbware.h"
 #include "app/qdlj.h"
+#include "controls/FocusWatcher.h"
 #include "core/AppConfig.h"
 #include "core/InstanceLock.h"
 #include "core/SafeFile.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QShowEvent>
 
@@ -229,39 +229,6 @@ bool RunBackup(const QString &backupFolder, QWidget *parent)
     return ok;
 }
 
-namespace {
-
-class FocusFollower : public QObject {
-public:
-    FocusFollower(QLineEdit *edit, QWidget *button) : QObject(edit), m_button(button)
-    {
-        edit->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::FocusIn) {
-            m_button->setVisible(true);
-        } else if (e->type() == QEvent::FocusOut) {
-            // Losing the window's activation is no exit from the field;
-            // during the focus-out the focus already names the new holder.
-            const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
-            if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason
-                && QApplication::focusWidget() != m_button)
-                m_button->setVisible(false);
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    QWidget *m_button;
-};
-
-} // namespace
-
-void ShowButtonWhileFocused(QLineEdit *edit, QWidget *button) { new FocusFollower(edit, button); }
-
 // ---- The window -------------------------------------------------------------
 
 TFormxtbf::TFormxtbf(QWidget *owner) : QDialog(owner), ui(new Ui::TFormxtbf)
@@ -273,7 +240,7 @@ TFormxtbf::TFormxtbf(QWidget *owner) : QDialog(owner), ui(new Ui::TFormxtbf)
     ui->Edit1->setEnabled(false);
     ui->BitBtn4->setVisible(false);
     ui->BitBtn4->setEnabled(false);
-    ShowButtonWhileFocused(ui->Edit1, ui->BitBtn4);
+    controls::showButtonWhileFocused(ui->Edit1, ui->BitBtn4);
     ui::connectGuarded(ui->RadioButton1, &QRadioButton::clicked, this,
                        &TFormxtbf::RadioButton1Click);
     ui::connectGuarded(ui->RadioButton2, &QRadioButton::clicked, this,

@@ -7,8 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QLineEdit;
-
 namespace Ui {
 class TFormxtbf;
 }
@@ -39,10 +37,6 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
 // and reopens the connection and the list at the end. True on success;
 // false on failure and when a backup is running already.
 bool RunBackup(const QString &backupFolder, QWidget *parent);
-
-// Shows button while edit has the focus and hides it when the focus moves
-// on to anything but the button (the "..." and ">>>" buttons beside a field).
-void ShowButtonWhileFocused(QLineEdit *edit, QWidget *button);
 
 // Lets tests break in between compaction and replacement; an error thrown
 // there counts as a failure of the replacement.

@@ -3,7 +3,7 @@
 #include "ui_TFormxtcsh.h"
 
 #include "app/dbware.h"
-#include "app/xtbf.h"
+#include "controls/FocusWatcher.h"
 #include "controls/Pickdate.h"
 #include "core/Convert.h"
 #include "ui/Errors.h"
@@ -31,7 +31,7 @@ TFormxtcsh::TFormxtcsh(QWidget *owner) : QDialog(owner), ui(new Ui::TFormxtcsh)
     setObjectName(QStringLiteral("Formxtcsh"));
     // A dialog frame without system menu or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    ShowButtonWhileFocused(ui->Edit1, ui->BitBtn1);
+    controls::showButtonWhileFocused(ui->Edit1, ui->BitBtn1);
     ui::connectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TFormxtcsh::BitBtn1Click);
     ui::connectGuarded(ui->spSkinButton12, &QPushButton::clicked, this,
                        &TFormxtcsh::spSkinButton12Click);

@@ -4,6 +4,7 @@
 
 #include "app/TFormmain.h"
 #include "app/dbware.h"
+#include "controls/FocusWatcher.h"
 #include "controls/Pickdate.h"
 #include "controls/VeltoExComboBox.h"
 #include "core/Convert.h"
@@ -14,14 +15,11 @@
 #include "ui/MsgBox.h"
 #include "ui/Shell.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QSize>
-#include <QVBoxLayout>
 
-#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace entry {
@@ -30,6 +28,40 @@ namespace {
 
 using Tdbhouse = app::Tdbhouse;
 using Columns = TVeltoExComboBox::ColumnList;
+using Form = Ui::Tabst;
+using Edit = QLineEdit *Form::*;
+using Box = TVeltoExComboBox *Form::*;
+
+// A text field of the form: a line edit, or the edit text of a look-up box.
+class Field {
+public:
+    constexpr Field(Edit edit) : m_edit(edit) {}
+    constexpr Field(Box box) : m_box(box) {}
+
+    QString text(const Form &form) const
+    {
+        return m_edit ? (form.*m_edit)->text() : comboOf(form)->currentText();
+    }
+    void setText(const Form &form, const QString &text) const
+    {
+        if (m_edit)
+            (form.*m_edit)->setText(text);
+        else
+            comboOf(form)->setEditText(text);
+    }
+    void focus(const Form &form) const
+    {
+        QWidget *w = m_edit ? static_cast<QWidget *>(form.*m_edit) : comboOf(form);
+        w->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    // Through QComboBox, whose text the look-up box keeps.
+    QComboBox *comboOf(const Form &form) const { return form.*m_box; }
+
+    Edit m_edit = nullptr;
+    Box m_box = nullptr;
+};
 
 const Columns &senderColumns()
 {
@@ -64,7 +96,7 @@ const Columns &regionColumns()
 // A look-up box of the page: its data, its search, its sizes and where
 // the focus goes when the search finds nothing.
 struct LookupBox {
-    const char *name;
+    Box box;
     int flag;
     db::Query Tdbhouse::*query;
     db::DataSource Tdbhouse::*source;
@@ -73,8 +105,8 @@ struct LookupBox {
     QSize lookupSize;      // set by the Enter key
     bool enterKeySetsFlag; // boxes the focus step can land in
     const char *table;     // a search by name in this table, or
-    const char *province;  // a region search within this box's province ("0": provinces)
-    const char *noRowFocus;
+    Box province;          // a region search within this box's province (none: provinces)
+    Field noRowFocus;
 };
 
 namespace {
@@ -82,101 +114,137 @@ namespace {
 const QSize kNone;
 
 const LookupBox kBoxes[] = {
-    {"comjjr", app::FlagComjjr, &Tdbhouse::qsr, &Tdbhouse::qsr_s, senderColumns, kNone,
-     {550, 320}, false, "tb_fhrxxb", nullptr, "Edit1"},
-    {"comsjr", app::FlagComsjr, &Tdbhouse::qrr, &Tdbhouse::qrr_s, recipientColumns, {400, 320},
-     {400, 320}, false, "tb_shrxxb", nullptr, "comcs"},
-    {"comcs", app::FlagComcs, &Tdbhouse::qmd, &Tdbhouse::qmd_s, destinationColumns, {200, 320},
-     {200, 320}, true, "tb_csmcb", nullptr, "Edit2"},
-    {"combobox1", app::FlagCombobox1, &Tdbhouse::qdms, &Tdbhouse::qdms_s, regionColumns, kNone,
-     {220, 320}, false, nullptr, nullptr, "combobox2"},
-    {"combobox2", app::FlagCombobox2, &Tdbhouse::qdmsq, &Tdbhouse::qdmsq_s, regionColumns, kNone,
-     {220, 320}, true, nullptr, "combobox1", "combobox3"},
-    {"combobox3", app::FlagCombobox3, &Tdbhouse::qdmdq, &Tdbhouse::qdmdq_s, regionColumns, kNone,
-     {220, 320}, true, nullptr, "combobox1", "Edit3"},
-    {"combobox5", app::FlagCombobox5, &Tdbhouse::qdmss, &Tdbhouse::qdmss_s, regionColumns, kNone,
-     {220, 320}, false, nullptr, nullptr, "combobox6"},
-    {"combobox6", app::FlagCombobox6, &Tdbhouse::qdmsqs, &Tdbhouse::qdmsqs_s, regionColumns, kNone,
-     {220, 320}, true, nullptr, "combobox5", "combobox7"},
-    {"combobox7", app::FlagCombobox7, &Tdbhouse::qdmdqs, &Tdbhouse::qdmdqs_s, regionColumns,
-     {200, 320}, {200, 320}, true, nullptr, "combobox5", "Edit13"},
+    {&Form::comjjr, app::FlagComjjr, &Tdbhouse::qsr, &Tdbhouse::qsr_s, senderColumns, kNone,
+     {550, 320}, false, "tb_fhrxxb", nullptr, &Form::Edit1},
+    {&Form::comsjr, app::FlagComsjr, &Tdbhouse::qrr, &Tdbhouse::qrr_s, recipientColumns,
+     {400, 320}, {400, 320}, false, "tb_shrxxb", nullptr, &Form::comcs},
+    {&Form::comcs, app::FlagComcs, &Tdbhouse::qmd, &Tdbhouse::qmd_s, destinationColumns,
+     {200, 320}, {200, 320}, true, "tb_csmcb", nullptr, &Form::Edit2},
+    {&Form::combobox1, app::FlagCombobox1, &Tdbhouse::qdms, &Tdbhouse::qdms_s, regionColumns,
+     kNone, {220, 320}, false, nullptr, nullptr, &Form::combobox2},
+    {&Form::combobox2, app::FlagCombobox2, &Tdbhouse::qdmsq, &Tdbhouse::qdmsq_s, regionColumns,
+     kNone, {220, 320}, true, nullptr, &Form::combobox1, &Form::combobox3},
+    {&Form::combobox3, app::FlagCombobox3, &Tdbhouse::qdmdq, &Tdbhouse::qdmdq_s, regionColumns,
+     kNone, {220, 320}, true, nullptr, &Form::combobox1, &Form::Edit3},
+    {&Form::combobox5, app::FlagCombobox5, &Tdbhouse::qdmss, &Tdbhouse::qdmss_s, regionColumns,
+     kNone, {220, 320}, false, nullptr, nullptr, &Form::combobox6},
+    {&Form::combobox6, app::FlagCombobox6, &Tdbhouse::qdmsqs, &Tdbhouse::qdmsqs_s, regionColumns,
+     kNone, {220, 320}, true, nullptr, &Form::combobox5, &Form::combobox7},
+    {&Form::combobox7, app::FlagCombobox7, &Tdbhouse::qdmdqs, &Tdbhouse::qdmdqs_s, regionColumns,
+     {200, 320}, {200, 320}, true, nullptr, &Form::combobox5, &Form::Edit13},
 };
 
 // The Enter walk of the edits; the look-up boxes move on by their
 // drop-down (or at once when their search finds nothing).
-const std::pair<const char *, const char *> kEnterWalk[] = {
-    {"Edit12", "Edit24"}, {"Edit24", "comjjr"}, {"Edit1", "combobox1"}, {"Edit3", "Edit4"},
-    {"Edit4", "Edit5"},   {"Edit5", "Edit17"},  {"Edit17", "Edit6"},    {"Edit6", "Edit7"},
-    {"Edit7", "Edit8"},   {"Edit8", "Edit9"},   {"Edit9", "Edit18"},    {"Edit18", "comsjr"},
-    {"Edit2", "combobox5"}, {"Edit13", "Edit10"}, {"Edit10", "Edit11"}, {"Edit11", "Edit14"},
-    {"Edit14", "Edit15"}, {"Edit15", "Edit19"}, {"Edit19", "Edit20"},
+const struct {
+    Edit from;
+    Field to;
+} kEnterWalk[] = {
+    {&Form::Edit12, &Form::Edit24}, {&Form::Edit24, &Form::comjjr},
+    {&Form::Edit1, &Form::combobox1}, {&Form::Edit3, &Form::Edit4},
+    {&Form::Edit4, &Form::Edit5},   {&Form::Edit5, &Form::Edit17},
+    {&Form::Edit17, &Form::Edit6},  {&Form::Edit6, &Form::Edit7},
+    {&Form::Edit7, &Form::Edit8},   {&Form::Edit8, &Form::Edit9},
+    {&Form::Edit9, &Form::Edit18},  {&Form::Edit18, &Form::comsjr},
+    {&Form::Edit2, &Form::combobox5}, {&Form::Edit13, &Form::Edit10},
+    {&Form::Edit10, &Form::Edit11}, {&Form::Edit11, &Form::Edit14},
+    {&Form::Edit14, &Form::Edit15}, {&Form::Edit15, &Form::Edit19},
+    {&Form::Edit19, &Form::Edit20},
 };
 
-const char *const kNumbersOnly[] = {"Edit7", "Edit14", "Edit15"};
+const Edit kNumbersOnly[] = {&Form::Edit7, &Form::Edit14, &Form::Edit15};
 
 // The page's fields and what they hold.
-const std::pair<const char *, QString WaybillFields::*> kFields[] = {
-    {"comjjr", &WaybillFields::sender},
-    {"Edit1", &WaybillFields::senderCompany},
-    {"combobox1", &WaybillFields::senderProvince},
-    {"combobox2", &WaybillFields::senderCity},
-    {"combobox3", &WaybillFields::senderDistrict},
-    {"Edit3", &WaybillFields::senderStreet},
-    {"Edit4", &WaybillFields::senderPhone},
-    {"Edit5", &WaybillFields::senderMobile},
-    {"Edit16", &WaybillFields::origin},
-    {"Edit17", &WaybillFields::senderPostcode},
-    {"Edit18", &WaybillFields::senderRemark},
-    {"Edit8", &WaybillFields::clerk},
-    {"Edit6", &WaybillFields::contents},
-    {"Edit7", &WaybillFields::quantity},
-    {"Edit9", &WaybillFields::date},
-    {"Edit14", &WaybillFields::weight},
-    {"Edit15", &WaybillFields::fee},
-    {"Edit12", &WaybillFields::waybillNo},
-    {"Edit24", &WaybillFields::orderNo},
-    {"comsjr", &WaybillFields::recipient},
-    {"comcs", &WaybillFields::destination},
-    {"Edit2", &WaybillFields::recipientCompany},
-    {"combobox5", &WaybillFields::recipientProvince},
-    {"combobox6", &WaybillFields::recipientCity},
-    {"combobox7", &WaybillFields::recipientDistrict},
-    {"Edit13", &WaybillFields::recipientStreet},
-    {"Edit10", &WaybillFields::recipientPhone},
-    {"Edit11", &WaybillFields::recipientMobile},
-    {"Edit19", &WaybillFields::recipientPostcode},
-    {"Edit20", &WaybillFields::recipientRemark},
+const struct {
+    Field widget;
+    QString WaybillFields::*field;
+} kFields[] = {
+    {&Form::comjjr, &WaybillFields::sender},
+    {&Form::Edit1, &WaybillFields::senderCompany},
+    {&Form::combobox1, &WaybillFields::senderProvince},
+    {&Form::combobox2, &WaybillFields::senderCity},
+    {&Form::combobox3, &WaybillFields::senderDistrict},
+    {&Form::Edit3, &WaybillFields::senderStreet},
+    {&Form::Edit4, &WaybillFields::senderPhone},
+    {&Form::Edit5, &WaybillFields::senderMobile},
+    {&Form::Edit16, &WaybillFields::origin},
+    {&Form::Edit17, &WaybillFields::senderPostcode},
+    {&Form::Edit18, &WaybillFields::senderRemark},
+    {&Form::Edit8, &WaybillFields::clerk},
+    {&Form::Edit6, &WaybillFields::contents},
+    {&Form::Edit7, &WaybillFields::quantity},
+    {&Form::Edit9, &WaybillFields::date},
+    {&Form::Edit14, &WaybillFields::weight},
+    {&Form::Edit15, &WaybillFields::fee},
+    {&Form::Edit12, &WaybillFields::waybillNo},
+    {&Form::Edit24, &WaybillFields::orderNo},
+    {&Form::comsjr, &WaybillFields::recipient},
+    {&Form::comcs, &WaybillFields::destination},
+    {&Form::Edit2, &WaybillFields::recipientCompany},
+    {&Form::combobox5, &WaybillFields::recipientProvince},
+    {&Form::combobox6, &WaybillFields::recipientCity},
+    {&Form::combobox7, &WaybillFields::recipientDistrict},
+    {&Form::Edit13, &WaybillFields::recipientStreet},
+    {&Form::Edit10, &WaybillFields::recipientPhone},
+    {&Form::Edit11, &WaybillFields::recipientMobile},
+    {&Form::Edit19, &WaybillFields::recipientPostcode},
+    {&Form::Edit20, &WaybillFields::recipientRemark},
 };
 
 QString today() { return core::dateToStr(QDate::currentDate()); }
 
-bool isNamed(const QObject *o, const char *name)
+WaybillFields readForm(const Form &form)
 {
-    return o && o->objectName() == QLatin1String(name);
+    WaybillFields f;
+    for (const auto &[widget, field] : kFields)
+        f.*field = widget.text(form);
+    return f;
 }
 
-const char *walkNext(const QObject *edit)
+void writeForm(const Form &form, const WaybillFields &f)
 {
-    for (const auto &[from, to] : kEnterWalk)
-        if (isNamed(edit, from))
-            return to;
-    return nullptr;
+    for (const auto &[widget, field] : kFields)
+        widget.setText(form, f.*field);
 }
 
-bool isNumbersOnly(const QObject *edit)
+// The form's field that holds a waybill field.
+const Field &widgetOf(QString WaybillFields::*field)
 {
-    for (const char *n : kNumbersOnly)
-        if (isNamed(edit, n))
-            return true;
-    return false;
+    for (const auto &f : kFields)
+        if (f.field == field)
+            return f.widget;
+    Q_UNREACHABLE();
 }
 
-// Focus changes that come from a popup or from another window becoming
-// active are no entering or leaving of a field.
-bool isFieldFocusChange(const QEvent *e)
+// Fills the fields that mirror the book's columns from the book's row of
+// the name in nameBox; a name the book lacks changes nothing.
+void fillFromBook(const Form &form, AddressBook book, Box nameBox, const ColumnFields &more)
 {
-    const Qt::FocusReason r = static_cast<const QFocusEvent *>(e)->reason();
-    return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
+    const QString name = Field(nameBox).text(form);
+    if (name.isEmpty())
+        return;
+    const auto row = readBookRow(app::dbhouse()->qy, BookTable(book), name);
+    if (!row)
+        return;
+    for (const ColumnFields *columns : {&BookColumns(book), &more})
+        for (const auto &[column, field] : *columns)
+            widgetOf(field).setText(form, row->value(QLatin1String(column)));
+}
+
+void narrowToProvince(const Form &form, Box province, db::Query &city, db::Query &district)
+{
+    const QString text = Field(province).text(form);
+    if (text.isEmpty())
+        return;
+    openProvinceRegions(city, text);
+    openProvinceRegions(district, text);
+}
+
+void copyCity(const Form &form, Box cityBox, Field target)
+{
+    const QString city = Field(cityBox).text(form);
+    if (!city.isEmpty() && target.text(form).isEmpty())
+        target.setText(form, city);
 }
 
 // The texts of the edits that a save fills in by itself: a save that fails
@@ -209,22 +277,18 @@ private:
 EntryPage::EntryPage(QWidget *parent) : QWidget(parent), ui(new Ui::Tabst)
 {
     ui->setupUi(this);
-    Tdbhouse *d = app::dbhouse();
-    for (const LookupBox &b : kBoxes) {
-        auto *box = findChild<TVeltoExComboBox *>(QLatin1String(b.name));
-        if (d)
-            box->setDataSource(&(d->*b.source));
-        box->setColumns(b.columns());
-        box->installEventFilter(this);
-    }
+    bindLookupBoxes();
     for (const auto &step : kEnterWalk)
-        findChild<QLineEdit *>(QLatin1String(step.first))->installEventFilter(this);
-    for (const char *n : kNumbersOnly) {
+        (ui.get()->*step.from)->installEventFilter(this);
+    for (Edit e : kNumbersOnly) {
         // Characters reach the filter only as key presses.
-        findChild<QLineEdit *>(QLatin1String(n))->setAttribute(Qt::WA_InputMethodEnabled, false);
+        (ui.get()->*e)->setAttribute(Qt::WA_InputMethodEnabled, false);
+        (ui.get()->*e)->installEventFilter(this);
     }
-    ui->Edit22->installEventFilter(this);
-    ui->Edit23->installEventFilter(this);
+    // The date fields' ">>>" buttons.
+    controls::showButtonWhileFocused(ui->Edit9, ui->BitBtn10);
+    controls::showButtonWhileFocused(ui->Edit22, ui->BitBtn5);
+    controls::showButtonWhileFocused(ui->Edit23, ui->BitBtn6);
 
     m_grid = new grid::DBGridEh(ui->DBGridEh1Host);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
@@ -233,31 +297,60 @@ EntryPage::EntryPage(QWidget *parent) : QWidget(parent), ui(new Ui::Tabst)
     m_grid->setAllowedOperations({});
     m_grid->setHint(QStringLiteral("双击可以修改记录"));
     ColourPrintedRows(m_grid);
-    if (d)
+    if (Tdbhouse *d = app::dbhouse())
         m_grid->setDataSource(&d->qalldd_s);
     ui->DBGridEh1Host->layout()->addWidget(m_grid);
+    connectButtons();
+}
 
-    ui::connectGuarded(ui->BitBtn10, &QPushButton::clicked, this, &EntryPage::BitBtn10Click);
-    ui::connectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &EntryPage::BitBtn1Click);
-    ui::connectGuarded(ui->BitBtn7, &QPushButton::clicked, this, &EntryPage::BitBtn7Click);
-    ui::connectGuarded(ui->BitBtn3, &QPushButton::clicked, this, &EntryPage::BitBtn3Click);
-    ui::connectGuarded(ui->BitBtn2, &QPushButton::clicked, this, &EntryPage::BitBtn2Click);
-    ui::connectGuarded(ui->spSkinButton4, &QPushButton::clicked, this,
-                       &EntryPage::spSkinButton4Click);
-    ui::connectGuarded(ui->spSkinButton2, &QPushButton::clicked, this,
-                       &EntryPage::spSkinButton2Click);
-    ui::connectGuarded(ui->spSkinButton22, &QPushButton::clicked, this,
-                       &EntryPage::spSkinButton22Click);
-    ui::connectGuarded(ui->spSkinButton12, &QPushButton::clicked, this,
-                       &EntryPage::spSkinButton12Click);
-    ui::connectGuarded(ui->BitBtn5, &QPushButton::clicked, this, &EntryPage::BitBtn5Click);
-    ui::connectGuarded(ui->BitBtn6, &QPushButton::clicked, this, &EntryPage::BitBtn6Click);
+EntryPage::~EntryPage() = default;
+
+QAbstractButton *EntryPage::FileToolButton10() const { return ui->FileToolButton10; }
+
+void EntryPage::bindLookupBoxes()
+{
+    const std::pair<Box, void (EntryPage::*)()> exits[] = {
+        {&Form::comjjr, &EntryPage::comjjrExit},       {&Form::comsjr, &EntryPage::comsjrExit},
+        {&Form::combobox1, &EntryPage::combobox1Exit}, {&Form::combobox5, &EntryPage::combobox5Exit},
+        {&Form::combobox2, &EntryPage::combobox2Exit}, {&Form::combobox6, &EntryPage::combobox6Exit},
+    };
+    Tdbhouse *d = app::dbhouse();
+    for (const LookupBox &b : kBoxes) {
+        TVeltoExComboBox *box = ui.get()->*b.box;
+        if (d)
+            box->setDataSource(&(d->*b.source));
+        box->setColumns(b.columns());
+        box->installEventFilter(this);
+        auto *focus = new controls::FocusWatcher(box);
+        ui::connectGuarded(focus, &controls::FocusWatcher::entered, this,
+                           [this, &b] { LookupBoxEnter(b); });
+        for (const auto &[exitBox, handler] : exits)
+            if (exitBox == b.box)
+                ui::connectGuarded(focus, &controls::FocusWatcher::left, this, handler);
+    }
+}
+
+void EntryPage::connectButtons()
+{
+    const std::pair<QPushButton *, void (EntryPage::*)()> buttons[] = {
+        {ui->BitBtn10, &EntryPage::BitBtn10Click},
+        {ui->BitBtn1, &EntryPage::BitBtn1Click},
+        {ui->BitBtn7, &EntryPage::BitBtn7Click},
+        {ui->BitBtn3, &EntryPage::BitBtn3Click},
+        {ui->BitBtn2, &EntryPage::BitBtn2Click},
+        {ui->spSkinButton4, &EntryPage::spSkinButton4Click},
+        {ui->spSkinButton2, &EntryPage::spSkinButton2Click},
+        {ui->spSkinButton22, &EntryPage::spSkinButton22Click},
+        {ui->spSkinButton12, &EntryPage::spSkinButton12Click},
+        {ui->BitBtn5, &EntryPage::BitBtn5Click},
+        {ui->BitBtn6, &EntryPage::BitBtn6Click},
+    };
+    for (const auto &[button, handler] : buttons)
+        ui::connectGuarded(button, &QPushButton::clicked, this, handler);
     ui::connectGuarded(m_grid, &grid::DBGridEh::dblClicked, this, &EntryPage::DBGridEh1DblClick);
     ui::connectGuarded(m_grid, &grid::DBGridEh::mousePressed, this,
                        &EntryPage::DBGridEh1MouseDown);
 }
-
-EntryPage::~EntryPage() = default;
 
 void EntryPage::EnterPage()
 {
@@ -273,145 +366,58 @@ void EntryPage::setMode(bool modifying)
     ui->BitBtn3->setEnabled(!modifying);
 }
 
-const LookupBox *EntryPage::lookupOf(const QObject *box) const
-{
-    for (const LookupBox &b : kBoxes)
-        if (isNamed(box, b.name))
-            return &b;
-    return nullptr;
-}
-
-void EntryPage::focusTo(const char *name)
-{
-    if (auto *w = findChild<QWidget *>(QLatin1String(name)))
-        w->setFocus(Qt::OtherFocusReason);
-}
-
-QString EntryPage::textOf(const char *name) const
-{
-    QWidget *w = findChild<QWidget *>(QLatin1String(name));
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    if (auto *c = qobject_cast<QComboBox *>(w))
-        return c->currentText();
-    return QString();
-}
-
-void EntryPage::setTextOf(const char *name, const QString &text)
-{
-    QWidget *w = findChild<QWidget *>(QLatin1String(name));
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        e->setText(text);
-    else if (auto *c = qobject_cast<QComboBox *>(w))
-        c->setEditText(text);
-}
-
 bool EntryPage::eventFilter(QObject *watched, QEvent *event)
 {
-    // A date field's button follows its focus also when the focus comes and
-    // goes with the window (as when a date picker has just closed).
-    const bool dateField = watched == ui->Edit9 || watched == ui->Edit22 || watched == ui->Edit23;
-    const auto focusChange = [&] {
-        return isFieldFocusChange(event)
-               || (dateField
-                   && static_cast<const QFocusEvent *>(event)->reason() != Qt::PopupFocusReason);
-    };
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        if (focusChange()) {
-            ui::runGuarded([&] {
-                if (auto *box = qobject_cast<TVeltoExComboBox *>(watched))
-                    LookupBoxEnter(box);
-                else if (watched == ui->Edit9)
-                    Edit9Enter();
-                else if (watched == ui->Edit22)
-                    Edit22Enter();
-                else if (watched == ui->Edit23)
-                    Edit23Enter();
-            });
-        }
-        break;
-    case QEvent::FocusOut:
-        if (focusChange()) {
-            ui::runGuarded([&] {
-                if (watched == ui->comjjr)
-                    comjjrExit();
-                else if (watched == ui->comsjr)
-                    comsjrExit();
-                else if (watched == ui->combobox1)
-                    combobox1Exit();
-                else if (watched == ui->combobox5)
-                    combobox5Exit();
-                else if (watched == ui->combobox2)
-                    combobox2Exit();
-                else if (watched == ui->combobox6)
-                    combobox6Exit();
-                else if (watched == ui->Edit9)
-                    Edit9Exit();
-                else if (watched == ui->Edit22)
-                    Edit22Exit();
-                else if (watched == ui->Edit23)
-                    Edit23Exit();
-            });
-        }
-        break;
-    case QEvent::KeyPress: {
-        const QChar key = controls::keyPressChar(static_cast<QKeyEvent *>(event));
-        if (key.isNull())
-            break;
-        if (auto *box = qobject_cast<TVeltoExComboBox *>(watched)) {
-            if (key != QChar(13))
-                break;
-            ui::runGuarded([&] { LookupBoxKeyPress(box); });
-            return true;
-        }
-        if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
-            bool discard = false;
-            ui::runGuarded([&] { discard = EditKeyPress(edit, key); });
-            if (discard)
-                return true;
-        }
-        break;
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const QChar key = controls::keyPressChar(static_cast<QKeyEvent *>(event));
+    if (key.isNull())
+        return false;
+    for (const LookupBox &b : kBoxes) {
+        if (ui.get()->*b.box != watched)
+            continue;
+        // A box's Enter is its search, and goes no further.
+        if (key != QChar(13))
+            return false;
+        ui::runGuarded([&] { LookupBoxKeyPress(b); });
+        return true;
     }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    bool discard = false;
+    if (auto *edit = qobject_cast<QLineEdit *>(watched))
+        ui::runGuarded([&] { discard = EditKeyPress(edit, key); });
+    return discard;
 }
 
-void EntryPage::LookupBoxEnter(TVeltoExComboBox *box)
+void EntryPage::LookupBoxEnter(const LookupBox &b)
 {
-    const LookupBox *b = lookupOf(box);
-    if (!b)
-        return;
     auto &flags = app::state().EntryFocusFlags;
     for (int i = 0; i < app::EntryBoxCount; ++i)
-        flags[size_t(i)] = i == b->flag;
+        flags[size_t(i)] = i == b.flag;
+    TVeltoExComboBox *box = ui.get()->*b.box;
     box->setCompleter(nullptr);
-    if (b->enterSize.isValid()) {
-        box->setDataGridWidth(b->enterSize.width());
-        box->setDataGridHeight(b->enterSize.height());
+    if (b.enterSize.isValid()) {
+        box->setDataGridWidth(b.enterSize.width());
+        box->setDataGridHeight(b.enterSize.height());
     }
 }
 
-void EntryPage::LookupBoxKeyPress(TVeltoExComboBox *box)
+void EntryPage::LookupBoxKeyPress(const LookupBox &b)
 {
-    const LookupBox *b = lookupOf(box);
-    if (!b)
-        return;
-    if (b->enterKeySetsFlag)
-        app::state().EntryFocusFlags[size_t(b->flag)] = true;
-    box->setDataGridWidth(b->lookupSize.width());
-    box->setDataGridHeight(b->lookupSize.height());
-    db::Query &q = app::dbhouse()->*(b->query);
-    if (b->table) {
-        openNameLookup(q, QLatin1String(b->table), box->SelectField(), box->currentText());
+    if (b.enterKeySetsFlag)
+        app::state().EntryFocusFlags[size_t(b.flag)] = true;
+    TVeltoExComboBox *box = ui.get()->*b.box;
+    box->setDataGridWidth(b.lookupSize.width());
+    box->setDataGridHeight(b.lookupSize.height());
+    db::Query &q = app::dbhouse()->*(b.query);
+    if (b.table) {
+        openNameLookup(q, QLatin1String(b.table), box->SelectField(), box->currentText());
     } else {
-        const QString key = b->province ? provincePrefix(textOf(b->province)) : QStringLiteral("0");
+        const QString key =
+            b.province ? provincePrefix(Field(b.province).text(*ui)) : QStringLiteral("0");
         openRegionLookup(q, box->SelectField(), box->currentText(), key);
     }
     if (q.isEmpty()) {
-        focusTo(b->noRowFocus);
+        b.noRowFocus.focus(*ui);
         ui::abortSilently();
     }
     box->showDropDown();
@@ -419,10 +425,17 @@ void EntryPage::LookupBoxKeyPress(TVeltoExComboBox *box)
 
 bool EntryPage::EditKeyPress(QLineEdit *edit, QChar key)
 {
-    if (key == QChar(13))
-        if (const char *next = walkNext(edit))
-            focusTo(next);
-    if (isNumbersOnly(edit)) {
+    if (key == QChar(13)) {
+        for (const auto &step : kEnterWalk) {
+            if (ui.get()->*step.from == edit) {
+                step.to.focus(*ui);
+                break;
+            }
+        }
+    }
+    for (Edit numbersOnly : kNumbersOnly) {
+        if (ui.get()->*numbersOnly != edit)
+            continue;
         const bool allowed = (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
                              || key == QLatin1Char('.') || key == QChar(8);
         if (!allowed) {
@@ -433,72 +446,27 @@ bool EntryPage::EditKeyPress(QLineEdit *edit, QChar key)
     return false;
 }
 
-void EntryPage::fillFromBook(const QString &table, const char *box,
-                             std::initializer_list<std::pair<const char *, const char *>> fields)
-{
-    const QString name = textOf(box);
-    if (name.isEmpty())
-        return;
-    const auto row = readBookRow(app::dbhouse()->qy, table, name);
-    if (!row)
-        return;
-    for (const auto &[column, field] : fields)
-        setTextOf(field, row->value(QLatin1String(column)));
-}
-
 void EntryPage::comjjrExit()
 {
-    fillFromBook(QStringLiteral("tb_fhrxxb"), "comjjr",
-                 {{"dwmc", "Edit1"}, {"sf", "combobox1"}, {"sq", "combobox2"},
-                  {"dq", "combobox3"}, {"jjrdz", "Edit3"}, {"dh", "Edit4"}, {"sjhm", "Edit5"},
-                  // The clerk gets the sender's name, not the book's clerk.
-                  {"tbyhm", "Edit8"}, {"csmc", "Edit16"}, {"yzbm", "Edit17"}, {"bzsm", "Edit18"}});
+    // The clerk gets the sender's name, not the book's clerk.
+    fillFromBook(*ui, AddressBook::Sender, &Form::comjjr, {{"tbyhm", &WaybillFields::clerk}});
 }
 
-void EntryPage::comsjrExit()
-{
-    fillFromBook(QStringLiteral("tb_shrxxb"), "comsjr",
-                 {{"dwmc", "Edit2"}, {"sf", "combobox5"}, {"sq", "combobox6"},
-                  {"dq", "combobox7"}, {"shrdz", "Edit13"}, {"dh", "Edit10"}, {"sjhm", "Edit11"},
-                  {"csmc", "comcs"}, {"yzbm", "Edit19"}, {"bzsm", "Edit20"}});
-}
-
-void EntryPage::narrowToProvince(const char *box, db::Query &city, db::Query &district)
-{
-    const QString province = textOf(box);
-    if (province.isEmpty())
-        return;
-    openProvinceRegions(city, province);
-    openProvinceRegions(district, province);
-}
+void EntryPage::comsjrExit() { fillFromBook(*ui, AddressBook::Recipient, &Form::comsjr, {}); }
 
 void EntryPage::combobox1Exit()
 {
-    narrowToProvince("combobox1", app::dbhouse()->qdmsq, app::dbhouse()->qdmdq);
+    narrowToProvince(*ui, &Form::combobox1, app::dbhouse()->qdmsq, app::dbhouse()->qdmdq);
 }
 
 void EntryPage::combobox5Exit()
 {
-    narrowToProvince("combobox5", app::dbhouse()->qdmsqs, app::dbhouse()->qdmdqs);
+    narrowToProvince(*ui, &Form::combobox5, app::dbhouse()->qdmsqs, app::dbhouse()->qdmdqs);
 }
 
-void EntryPage::copyCity(const char *cityBox, const char *target)
-{
-    const QString city = textOf(cityBox);
-    if (!city.isEmpty() && textOf(target).isEmpty())
-        setTextOf(target, city);
-}
+void EntryPage::combobox2Exit() { copyCity(*ui, &Form::combobox2, &Form::Edit16); }
 
-void EntryPage::combobox2Exit() { copyCity("combobox2", "Edit16"); }
-
-void EntryPage::combobox6Exit() { copyCity("combobox6", "comcs"); }
-
-void EntryPage::hideDateButton(QPushButton *button)
-{
-    // A click on the button itself keeps it.
-    if (QApplication::focusWidget() != button)
-        button->hide();
-}
+void EntryPage::combobox6Exit() { copyCity(*ui, &Form::combobox6, &Form::comcs); }
 
 void EntryPage::pickDate(QLineEdit *edit, QPushButton *button, QWidget *next)
 {
@@ -510,32 +478,14 @@ void EntryPage::pickDate(QLineEdit *edit, QPushButton *button, QWidget *next)
         next->setFocus(Qt::OtherFocusReason);
 }
 
-void EntryPage::Edit9Enter() { ui->BitBtn10->show(); }
-
-void EntryPage::Edit9Exit() { hideDateButton(ui->BitBtn10); }
-
 void EntryPage::BitBtn10Click() { pickDate(ui->Edit9, ui->BitBtn10, ui->Edit18); }
-
-WaybillFields EntryPage::fields() const
-{
-    WaybillFields f;
-    for (const auto &[name, member] : kFields)
-        f.*member = textOf(name);
-    return f;
-}
-
-void EntryPage::setFields(const WaybillFields &f)
-{
-    for (const auto &[name, member] : kFields)
-        setTextOf(name, f.*member);
-}
 
 void EntryPage::ClearEntryFields()
 {
     ui->Edit12->setFocus(Qt::OtherFocusReason);
     WaybillFields empty;
     empty.date = today();
-    setFields(empty);
+    writeForm(*ui, empty);
 }
 
 void EntryPage::BitBtn3Click()
@@ -569,7 +519,7 @@ void EntryPage::BitBtn3Click()
         ui->Edit7->setText(QStringLiteral("1"));
     if (ui->Edit24->text().isEmpty())
         ui->Edit24->setText(QStringLiteral(" "));
-    before.restoreIfFails([&] { SaveNewWaybill(fields()); });
+    before.restoreIfFails([&] { SaveNewWaybill(readForm(*ui)); });
     app::ReopenWaybillList();
     app::dbhouse()->qalldd.last();
     if (app::TFormmain *main = app::Formmain())
@@ -595,7 +545,7 @@ void EntryPage::BitBtn2Click()
     }
     if (ui->Edit7->text().isEmpty())
         ui->Edit7->setText(QStringLiteral("0"));
-    const WaybillFields f = fields();
+    const WaybillFields f = readForm(*ui);
     bool found = false;
     before.restoreIfFails(
         [&] { found = SaveModifiedWaybill(f, core::strToInt(ui->Estiid->text()), *entered); });
@@ -655,7 +605,7 @@ void EntryPage::DBGridEh1DblClick()
         return;
     setMode(true);
     ClearEntryFields();
-    setFields(ReadListWaybill());
+    writeForm(*ui, ReadListWaybill());
     ui->Estiid->setText(QString::number(ListWaybillId()));
 }
 
@@ -697,14 +647,6 @@ void EntryPage::spSkinButton12Click()
         rq1 = core::strToDateTime(ui->Edit23->text());
     OpenWaybillList(ui->Edit21->text(), rq0, rq1);
 }
-
-void EntryPage::Edit22Enter() { ui->BitBtn5->show(); }
-
-void EntryPage::Edit22Exit() { hideDateButton(ui->BitBtn5); }
-
-void EntryPage::Edit23Enter() { ui->BitBtn6->show(); }
-
-void EntryPage::Edit23Exit() { hideDateButton(ui->BitBtn6); }
 
 void EntryPage::BitBtn5Click() { pickDate(ui->Edit22, ui->BitBtn5, ui->Edit23); }
 

@@ -7,20 +7,14 @@
 // panel with the list grid DBGridEh1.
 #include <QWidget>
 
-#include <initializer_list>
 #include <memory>
-#include <utility>
 
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
-class TVeltoExComboBox;
 
 namespace Ui {
 class Tabst;
-}
-
-namespace db {
-class Query;
 }
 
 namespace grid {
@@ -30,7 +24,6 @@ class DBGridEh;
 namespace entry {
 
 struct LookupBox;
-struct WaybillFields;
 
 class EntryPage : public QWidget {
     Q_OBJECT
@@ -38,14 +31,25 @@ public:
     explicit EntryPage(QWidget *parent = nullptr);
     ~EntryPage() override;
 
-    Ui::Tabst *form() const { return ui.get(); }
-
     // The page's set-up when it is entered: new-entry mode, cleared, listed.
     void EnterPage();
 
+    // The list grid under the page.
+    grid::DBGridEh *DBGridEh1() const { return m_grid; }
+    // 单个打印快递, whose menu belongs to the print part.
+    QAbstractButton *FileToolButton10() const;
+
+protected:
+    // The keys of the look-up boxes and of the fields.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void bindLookupBoxes();
+    void connectButtons();
+
     // Handlers of the look-up boxes and the fields.
-    void LookupBoxEnter(TVeltoExComboBox *box);
-    void LookupBoxKeyPress(TVeltoExComboBox *box);
+    void LookupBoxEnter(const LookupBox &b);
+    void LookupBoxKeyPress(const LookupBox &b);
     // The Enter walk and the numbers-only filter; true discards the key.
     bool EditKeyPress(QLineEdit *edit, QChar key);
     void comjjrExit();
@@ -54,12 +58,7 @@ public:
     void combobox5Exit();
     void combobox2Exit();
     void combobox6Exit();
-    void Edit9Enter();
-    void Edit9Exit();
     void BitBtn10Click();
-
-    // The list grid under the page.
-    grid::DBGridEh *DBGridEh1() const { return m_grid; }
 
     // The button bar: 新增保存, 修改保存, 删除, 新填写快递单.
     void BitBtn3Click();
@@ -82,28 +81,9 @@ public:
     void spSkinButton12Click();
     void BitBtn5Click();
     void BitBtn6Click();
-    void Edit22Enter();
-    void Edit22Exit();
-    void Edit23Enter();
-    void Edit23Exit();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    const LookupBox *lookupOf(const QObject *box) const;
-    void focusTo(const char *name);
-    QString textOf(const char *name) const;
-    void setTextOf(const char *name, const QString &text);
-    void fillFromBook(const QString &table, const char *box,
-                      std::initializer_list<std::pair<const char *, const char *>> fields);
-    void narrowToProvince(const char *box, db::Query &city, db::Query &district);
-    void copyCity(const char *cityBox, const char *target);
-    WaybillFields fields() const;
-    void setFields(const WaybillFields &f);
     void setMode(bool modifying);
     // The ">>>" buttons of the date fields.
-    void hideDateButton(QPushButton *button);
     void pickDate(QLineEdit *edit, QPushButton *button, QWidget *next);
 
     std::unique_ptr<Ui::Tabst> ui;

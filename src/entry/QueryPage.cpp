@@ -3,6 +3,7 @@
 #include "ui_Tabcx.h"
 
 #include "app/dbware.h"
+#include "controls/FocusWatcher.h"
 #include "controls/Pickdate.h"
 #include "entry/Waybills.h"
 #include "core/Convert.h"
@@ -11,10 +12,8 @@
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
-#include <QFocusEvent>
 #include <QSignalBlocker>
 
 #include <functional>
@@ -52,14 +51,6 @@ const QVector<grid::Column> &queryGridColumns()
         {"mjxz", "买家选择", 80, false},
     };
     return c;
-}
-
-// Focus changes that come from a popup or from another window becoming
-// active are no entering or leaving of a field.
-bool isFieldFocusChange(const QEvent *e)
-{
-    const Qt::FocusReason r = static_cast<const QFocusEvent *>(e)->reason();
-    return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
 }
 
 // Sets the tick of every listed waybill by its key, all or none: a failure
@@ -160,14 +151,14 @@ QueryPage::QueryPage(QWidget *parent) : QWidget(parent), ui(new Ui::Tabcx)
 {
     ui->setupUi(this);
     setupGrid();
-    ui->edit66->installEventFilter(this);
-    ui->edit67->installEventFilter(this);
     // The date boxes keep their width while their buttons come and go.
     for (QPushButton *b : {ui->BitBtn8, ui->BitBtn9}) {
         QSizePolicy p = b->sizePolicy();
         p.setRetainSizeWhenHidden(true);
         b->setSizePolicy(p);
     }
+    controls::showButtonWhileFocused(ui->edit66, ui->BitBtn8);
+    controls::showButtonWhileFocused(ui->edit67, ui->BitBtn9);
     ui::connectGuarded(ui->spSkinButton14, &QPushButton::clicked, this,
                        &QueryPage::spSkinButton14Click);
     ui::connectGuarded(ui->spSkinButton19, &QPushButton::clicked, this,
@@ -179,6 +170,8 @@ QueryPage::QueryPage(QWidget *parent) : QWidget(parent), ui(new Ui::Tabcx)
 }
 
 QueryPage::~QueryPage() = default;
+
+QAbstractButton *QueryPage::spSkinMenuButton3() const { return ui->spSkinMenuButton3; }
 
 void QueryPage::setupGrid()
 {
@@ -258,52 +251,17 @@ void QueryPage::spSkinButton19Click()
 
 void QueryPage::cbb1Click() { TickListedWaybills(app::dbhouse()->qalldd, ui->cbb1->isChecked()); }
 
-void QueryPage::edit66Enter() { ui->BitBtn8->show(); }
-
-void QueryPage::edit66Exit()
-{
-    // A click on the button itself keeps it.
-    if (QApplication::focusWidget() != ui->BitBtn8)
-        ui->BitBtn8->hide();
-}
-
-void QueryPage::edit67Enter() { ui->BitBtn9->show(); }
-
-void QueryPage::edit67Exit()
-{
-    if (QApplication::focusWidget() != ui->BitBtn9)
-        ui->BitBtn9->hide();
-}
-
 void QueryPage::BitBtn8Click()
 {
     hideWhenDone(ui->BitBtn8, [this] {
-        if (PickDateInto(ui->edit66, window())) {
-            // The window is still inactive here, so the focus arrives as an
-            // activation, which enters no field: enter it now.
+        if (PickDateInto(ui->edit66, window()))
             ui->edit67->setFocus(Qt::OtherFocusReason);
-            edit67Enter();
-        }
     });
 }
 
 void QueryPage::BitBtn9Click()
 {
     hideWhenDone(ui->BitBtn9, [this] { PickDateInto(ui->edit67, window()); });
-}
-
-bool QueryPage::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type t = event->type();
-    if ((t == QEvent::FocusIn || t == QEvent::FocusOut) && isFieldFocusChange(event)) {
-        ui::runGuarded([&] {
-            if (watched == ui->edit66)
-                t == QEvent::FocusIn ? edit66Enter() : edit66Exit();
-            else if (watched == ui->edit67)
-                t == QEvent::FocusIn ? edit67Enter() : edit67Exit();
-        });
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace entry

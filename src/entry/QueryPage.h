@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QAbstractButton;
+
 namespace Ui {
 class Tabcx;
 }
@@ -56,29 +58,23 @@ public:
     explicit QueryPage(QWidget *parent = nullptr);
     ~QueryPage() override;
 
-    Ui::Tabcx *form() const { return ui.get(); }
     grid::DBGridEh *DBGridEh3() const { return m_grid; }
+    // 批量打印快递, whose menu belongs to the print part.
+    QAbstractButton *spSkinMenuButton3() const;
 
     // The set-up when the operator enters the page by its tab.
     void EnterPage();
+
+private:
+    void setupGrid();
+    void resetDates();
 
     // Handlers.
     void spSkinButton14Click(); // 查询
     void spSkinButton19Click(); // 重填查询条件
     void cbb1Click();           // 全选/取消
-    void edit66Enter();
-    void edit66Exit();
-    void edit67Enter();
-    void edit67Exit();
     void BitBtn8Click();
     void BitBtn9Click();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void setupGrid();
-    void resetDates();
 
     std::unique_ptr<Ui::Tabcx> ui;
     grid::DBGridEh *m_grid = nullptr;

@@ -24,12 +24,37 @@ public:
         m_q.paramByName(QLatin1String(name)) = value;
         return *this;
     }
+    // Each column of the table with its field's text.
+    template <typename Columns>
+    Params &operator()(const Columns &columns, const WaybillFields &f)
+    {
+        for (const auto &[column, field] : columns)
+            (*this)(column, f.*field);
+        return *this;
+    }
 
 private:
     db::Query &m_q;
 };
 
 db::Query &list() { return app::dbhouse()->qalldd; }
+
+// The waybill's columns that store a field's text as typed.
+const ColumnField kWaybillText[] = {
+    {"ddh", &WaybillFields::orderNo},       {"mcdp", &WaybillFields::sender},
+    {"tbyhm", &WaybillFields::recipient},   {"fhnr", &WaybillFields::contents},
+    {"weight", &WaybillFields::weight},     {"strkdfy", &WaybillFields::fee},
+    {"csmc", &WaybillFields::destination},  {"yzbm", &WaybillFields::recipientPostcode},
+    {"qtsm", &WaybillFields::recipientRemark},
+};
+
+// Sets each field of the table to the text of its column.
+template <typename Columns, typename Value>
+void readColumns(WaybillFields &f, const Columns &columns, Value value)
+{
+    for (const auto &[column, field] : columns)
+        f.*field = value(QLatin1String(column));
+}
 
 bool listHasRows() { return list().isOpen() && !list().isEmpty(); }
 
@@ -62,21 +87,18 @@ void InsertWaybill(const WaybillFields &f)
                         ":csmc)")});
     const QDate today = QDate::currentDate();
     Params p(q);
-    p("ddh", f.orderNo)("sfxz", false)("qzbz", kEmpty)("tbyhm", f.recipient)
-        ("dysj", kEmpty)("kdmc", kEmpty)("sfrdz", f.recipientAddress())
-        ("sfsf", f.recipientProvince)("sfrxm", f.recipient)("bz", kEmpty)("mfbz", kEmpty)
-        ("ys", kEmpty)("cm", kEmpty)("cpmc", kEmpty)("cpxhgg", kEmpty)("sfth", false)
-        ("tcmc", kEmpty)("sjh", f.recipientMobile)("dhhm", f.recipientPhone)("xsdj", 0.0)
-        ("ddzt", kEmpty)("gmsl", core::strToFloat(f.quantity))("hjje", 0.0)("cjrq", today)
-        ("kdps", kEmpty)("kdfy", 0.0)("zzk", 0.0)("kddh", core::trimBlanks(f.waybillNo))
-        ("sjcjrq", today)("sfdy", false)("mcdp", f.sender)("sffk", kNo)("sffh", kNo)
-        ("sfthth", kNo)("sfhf", kNo)("ssfl", kEmpty)("sfck", kNo)("cppy", kEmpty)
-        ("sfsq", f.recipientCity)("sfdq", f.recipientDistrict)("kdcbfy", 0.0)("ywy", kEmpty)
-        ("mjfkfs", kEmpty)("cpcbj", 0.0)("yzbm", f.recipientPostcode)("qtsm", f.recipientRemark)
-        ("dcjrq", today)("mjxz", kEmpty)("hh", kEmpty)("zrealje", 0.0)("sfgb", kNo)
-        ("strkdfy", f.fee)("fhnr", f.contents)("weight", f.weight)("xjjs", kEmpty)
-        ("xyjs", kEmpty)("hbxh", app::NextWaybillSerial())("sfrdwmc", f.recipientCompany)
-        ("csmc", f.destination);
+    p(kWaybillText, f)("sfxz", false)("qzbz", kEmpty)("dysj", kEmpty)("kdmc", kEmpty)
+        ("sfrdz", f.recipientAddress())("sfsf", f.recipientProvince)("sfrxm", f.recipient)
+        ("bz", kEmpty)("mfbz", kEmpty)("ys", kEmpty)("cm", kEmpty)("cpmc", kEmpty)
+        ("cpxhgg", kEmpty)("sfth", false)("tcmc", kEmpty)("sjh", f.recipientMobile)
+        ("dhhm", f.recipientPhone)("xsdj", 0.0)("ddzt", kEmpty)
+        ("gmsl", core::strToFloat(f.quantity))("hjje", 0.0)("cjrq", today)("kdps", kEmpty)
+        ("kdfy", 0.0)("zzk", 0.0)("kddh", core::trimBlanks(f.waybillNo))("sjcjrq", today)
+        ("sfdy", false)("sffk", kNo)("sffh", kNo)("sfthth", kNo)("sfhf", kNo)("ssfl", kEmpty)
+        ("sfck", kNo)("cppy", kEmpty)("sfsq", f.recipientCity)("sfdq", f.recipientDistrict)
+        ("kdcbfy", 0.0)("ywy", kEmpty)("mjfkfs", kEmpty)("cpcbj", 0.0)("dcjrq", today)
+        ("mjxz", kEmpty)("hh", kEmpty)("zrealje", 0.0)("sfgb", kNo)("xjjs", kEmpty)
+        ("xyjs", kEmpty)("hbxh", app::NextWaybillSerial())("sfrdwmc", f.recipientCompany);
     q.execSQL();
 }
 
@@ -97,17 +119,15 @@ bool UpdateWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered)
     const QDateTime now = QDateTime::currentDateTime();
     // The order date is a date column: bound as a date, not as its text.
     Params p(q);
-    p("ddh", f.orderNo)("cjrq", now.date())("kdmc", kEmpty)("kddh", f.waybillNo)
-        ("sfrxm", f.recipient)("tbyhm", f.recipient)("sjh", f.recipientMobile)
-        ("dhhm", f.recipientPhone)("sfrdz", f.recipientAddress())("sfsf", f.recipientProvince)
-        ("sfsq", f.recipientCity)("sfdq", f.recipientDistrict)("sjcjrq", entered)
+    p(kWaybillText, f)("cjrq", now.date())("kdmc", kEmpty)("kddh", f.waybillNo)
+        ("sfrxm", f.recipient)("sjh", f.recipientMobile)("dhhm", f.recipientPhone)
+        ("sfrdz", f.recipientAddress())("sfsf", f.recipientProvince)("sfsq", f.recipientCity)
+        ("sfdq", f.recipientDistrict)("sjcjrq", entered)
         ("dysj", core::dateToStr(now.date()) + QLatin1Char(' ') + core::timeToStr(now.time()))
         ("ddysj", now.date())("bz", kEmpty)("mfbz", kEmpty)("cpmc", kEmpty)("zzk", 0.0)
         ("hjje", 0.0)("ys", kEmpty)("cm", kEmpty)("xsdj", 0.0)
-        ("gmsl", core::strToFloat(f.quantity))("ddzt", kEmpty)("mjfkfs", kEmpty)
-        ("mcdp", f.sender)("cpcbj", 0.0)("yzbm", f.recipientPostcode)("qtsm", f.recipientRemark)
-        ("cpxhgg", kEmpty)("ywy", kEmpty)("fhnr", f.contents)("weight", f.weight)
-        ("xjjs", kEmpty)("xyjs", kEmpty)("strkdfy", f.fee)("csmc", f.destination)("iid", iid);
+        ("gmsl", core::strToFloat(f.quantity))("ddzt", kEmpty)("mjfkfs", kEmpty)("cpcbj", 0.0)
+        ("cpxhgg", kEmpty)("ywy", kEmpty)("xjjs", kEmpty)("xyjs", kEmpty)("iid", iid);
     q.execSQL();
     return q.rowsAffected() > 0;
 }
@@ -120,6 +140,30 @@ void DeleteWaybill(qint64 iid)
     app::setSql(q, {QStringLiteral("delete from tb_ddb where iid= :iid ")});
     q.paramByName(QStringLiteral("iid")).setAsInteger(iid);
     q.execSQL();
+}
+
+QString BookTable(AddressBook book)
+{
+    return book == AddressBook::Sender ? QStringLiteral("tb_fhrxxb") : QStringLiteral("tb_shrxxb");
+}
+
+const ColumnFields &BookColumns(AddressBook book)
+{
+    using F = WaybillFields;
+    static const ColumnFields sender = {
+        {"dwmc", &F::senderCompany}, {"sf", &F::senderProvince},  {"sq", &F::senderCity},
+        {"dq", &F::senderDistrict},  {"jjrdz", &F::senderStreet}, {"dh", &F::senderPhone},
+        {"sjhm", &F::senderMobile},  {"csmc", &F::origin},        {"yzbm", &F::senderPostcode},
+        {"bzsm", &F::senderRemark},
+    };
+    static const ColumnFields recipient = {
+        {"dwmc", &F::recipientCompany}, {"sf", &F::recipientProvince},
+        {"sq", &F::recipientCity},      {"dq", &F::recipientDistrict},
+        {"shrdz", &F::recipientStreet}, {"dh", &F::recipientPhone},
+        {"sjhm", &F::recipientMobile},  {"csmc", &F::destination},
+        {"yzbm", &F::recipientPostcode}, {"bzsm", &F::recipientRemark},
+    };
+    return book == AddressBook::Sender ? sender : recipient;
 }
 
 void UpsertAddressBook(AddressBook book, const WaybillFields &f)
@@ -159,19 +203,14 @@ void UpsertAddressBook(AddressBook book, const WaybillFields &f)
                                        ":bzsm,:brqm,:tbyhmpy,:sf,:sq,:dq )")});
     }
     Params p(q);
+    p(BookColumns(book), f)("tbyhm", name);
     if (sender) {
-        p("jjr", name)("jjrdz", f.senderStreet)("dh", f.senderPhone)("sjhm", f.senderMobile)
-            ("yzbm", f.senderPostcode)("dwmc", f.senderCompany)("csmc", f.origin)
-            ("strwz", kEmpty)("tbyhm", name)("bzsm", f.senderRemark)("sf", f.senderProvince)
-            ("sq", f.senderCity)("dq", f.senderDistrict);
+        p("jjr", name)("strwz", kEmpty);
         if (!known)
             p("jbr", f.clerk)("brqm", kEmpty)("fhrsq", kEmpty)
                 ("tbyhmpy", hzspell::PinyinInitials(name));
     } else {
-        p("shr", name)("shrdz", f.recipientStreet)("dh", f.recipientPhone)
-            ("sjhm", f.recipientMobile)("yzbm", f.recipientPostcode)("dwmc", f.recipientCompany)
-            ("csmc", f.destination)("tbyhm", name)("bzsm", f.recipientRemark)
-            ("sf", f.recipientProvince)("sq", f.recipientCity)("dq", f.recipientDistrict);
+        p("shr", name);
         if (!known)
             p("brqm", kEmpty)("tbyhmpy", hzspell::PinyinInitials(name));
     }
@@ -213,44 +252,26 @@ bool SaveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &en
 WaybillFields ReadListWaybill()
 {
     db::Query &qy = app::dbhouse()->qy;
-    const auto senderRow = readBookRow(qy, QStringLiteral("tb_fhrxxb"), ListText("mcdp"));
-    const auto recipientRow = readBookRow(qy, QStringLiteral("tb_shrxxb"), ListText("tbyhm"));
-    const auto book = [](const auto &row, const char *column) {
-        return row ? row->value(QLatin1String(column)) : QString();
-    };
     WaybillFields f;
-    f.origin = book(senderRow, "csmc");
-    f.senderPostcode = book(senderRow, "yzbm");
-    f.senderRemark = book(senderRow, "bzsm");
-    f.senderCompany = book(senderRow, "dwmc");
-    f.senderProvince = book(senderRow, "sf");
-    f.senderCity = book(senderRow, "sq");
-    f.senderDistrict = book(senderRow, "dq");
-    f.senderStreet = book(senderRow, "jjrdz");
-    f.senderPhone = book(senderRow, "dh");
-    f.senderMobile = book(senderRow, "sjhm");
-    f.clerk = book(senderRow, "jbr");
-
-    f.orderNo = ListText("ddh");
-    f.waybillNo = ListText("kddh");
-    f.sender = ListText("mcdp");
-    f.contents = ListText("fhnr");
-    f.quantity = ListText("gmsl");
-    f.date = ListText("sjcjrq");
-    f.recipient = ListText("tbyhm");
-    f.weight = ListText("weight");
-    f.fee = ListText("strkdfy");
-
-    f.destination = ListText("csmc");
-    f.recipientCompany = book(recipientRow, "dwmc");
-    f.recipientProvince = book(recipientRow, "sf");
-    f.recipientCity = book(recipientRow, "sq");
-    f.recipientDistrict = book(recipientRow, "dq");
-    f.recipientStreet = book(recipientRow, "shrdz");
-    f.recipientPhone = book(recipientRow, "dh");
-    f.recipientMobile = book(recipientRow, "sjhm");
-    f.recipientPostcode = ListText("yzbm");
-    f.recipientRemark = ListText("qtsm");
+    const auto fromBook = [&](AddressBook book, const QString &name, const ColumnFields &more) {
+        const auto row = readBookRow(qy, BookTable(book), name);
+        const auto value = [&row](const QString &column) {
+            return row ? row->value(column) : QString();
+        };
+        readColumns(f, BookColumns(book), value);
+        readColumns(f, more, value);
+    };
+    fromBook(AddressBook::Sender, ListText("mcdp"), {{"jbr", &WaybillFields::clerk}});
+    fromBook(AddressBook::Recipient, ListText("tbyhm"), {});
+    // The waybill's own columns; its destination, postcode and remark win
+    // over the recipient book's.
+    const ColumnField listed[] = {
+        {"kddh", &WaybillFields::waybillNo},
+        {"gmsl", &WaybillFields::quantity},
+        {"sjcjrq", &WaybillFields::date},
+    };
+    readColumns(f, kWaybillText, ListText);
+    readColumns(f, listed, ListText);
     return f;
 }
 

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <optional>
+#include <vector>
 
 namespace grid {
 class DBGridEh;
@@ -56,6 +57,24 @@ struct WaybillFields {
     QString recipientAddress() const;
 };
 
+// A column of a table and the field that holds its text; tables of these
+// both write the fields into rows and read rows back into fields.
+struct ColumnField {
+    const char *column;
+    QString WaybillFields::*field;
+};
+using ColumnFields = std::vector<ColumnField>;
+
+enum class AddressBook { Sender, Recipient };
+
+// The book's table, tb_fhrxxb or tb_shrxxb.
+QString BookTable(AddressBook book);
+
+// The book's columns that mirror the sender's or the recipient's fields:
+// company, regions, street, telephones, city, postcode and remark (the
+// name, its initials and the clerk aside).
+const ColumnFields &BookColumns(AddressBook book);
+
 // Save-new's writes: the fields as a new waybill with the next serial,
 // entered today, unprinted and unticked, and both books brought up to date,
 // all stored together or nothing. The quantity must convert to a number
@@ -69,8 +88,6 @@ void SaveNewWaybill(const WaybillFields &f);
 bool SaveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered);
 
 void DeleteWaybill(qint64 iid);
-
-enum class AddressBook { Sender, Recipient };
 
 // Updates the book's rows of the name (their pinyin initials, and the
 // sender's clerk, untouched) or inserts one row with its initials.

@@ -14,7 +14,33 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <iterator>
+
 namespace entry {
+
+namespace {
+
+// The sender row's columns that the window writes, and the fields that
+// hold them.
+const std::pair<const char *, QString SenderFields::*> kColumns[] = {
+    {"jjr", &SenderFields::jjr},     {"jjrdz", &SenderFields::jjrdz}, {"dh", &SenderFields::dh},
+    {"sjhm", &SenderFields::sjhm},   {"jbr", &SenderFields::jbr},     {"yzbm", &SenderFields::yzbm},
+    {"dwmc", &SenderFields::dwmc},   {"csmc", &SenderFields::csmc},   {"strwz", &SenderFields::strwz},
+    {"tbyhm", &SenderFields::tbyhm}, {"bzsm", &SenderFields::bzsm},
+};
+
+// The window's edits and what they hold, in the order of the Enter walk.
+using Form = Ui::TFormbjmjxx;
+const std::pair<QLineEdit *Form::*, QString SenderFields::*> kEdits[] = {
+    {&Form::edit1, &SenderFields::jjr},    {&Form::edit2, &SenderFields::jjrdz},
+    {&Form::edit3, &SenderFields::dh},     {&Form::edit4, &SenderFields::sjhm},
+    {&Form::edit5, &SenderFields::jbr},    {&Form::edit6, &SenderFields::yzbm},
+    {&Form::edit7, &SenderFields::dwmc},   {&Form::edit8, &SenderFields::csmc},
+    {&Form::edit9, &SenderFields::strwz},  {&Form::edit10, &SenderFields::tbyhm},
+    {&Form::edit11, &SenderFields::bzsm},
+};
+
+} // namespace
 
 void WriteSender(const SenderFields &f, bool adding, qint64 iid, const QString &formerName)
 {
@@ -34,14 +60,11 @@ void WriteSender(const SenderFields &f, bool adding, qint64 iid, const QString &
                                + (initials ? QStringLiteral(",tbyhmpy= :tbyhmpy") : QString())
                                + QStringLiteral("  where iid= :iid ")});
     }
-    const std::pair<const char *, const QString &> params[] = {
-        {"jjr", f.jjr},     {"jjrdz", f.jjrdz}, {"dh", f.dh},       {"sjhm", f.sjhm},
-        {"jbr", f.jbr},     {"yzbm", f.yzbm},   {"dwmc", f.dwmc},   {"csmc", f.csmc},
-        {"strwz", f.strwz}, {"tbyhm", f.tbyhm}, {"bzsm", f.bzsm},   {"fhrsq", f.csmc},
-        {"brqm", f.bzsm},
-    };
-    for (const auto &[name, value] : params)
-        qins.paramByName(QLatin1String(name)).setAsString(value);
+    for (const auto &[column, field] : kColumns)
+        qins.paramByName(QLatin1String(column)).setAsString(f.*field);
+    // The city and the remark are kept twice.
+    qins.paramByName(QStringLiteral("fhrsq")).setAsString(f.csmc);
+    qins.paramByName(QStringLiteral("brqm")).setAsString(f.bzsm);
     if (initials)
         qins.paramByName(QStringLiteral("tbyhmpy")).setAsString(hzspell::PinyinInitials(f.tbyhm));
     if (!adding)
@@ -72,44 +95,34 @@ TFormbjmjxx::TFormbjmjxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormbjm
     ui::connectGuarded(ui->spSkinButton1, &QPushButton::clicked, this,
                        &TFormbjmjxx::spSkinButton1Click);
     // Enter walks edit1 -> edit11; Enter in edit11 does nothing and never saves.
-    for (int n = 1; n < 11; ++n)
-        connect(field(n), &QLineEdit::returnPressed, field(n + 1),
-                qOverload<>(&QWidget::setFocus));
+    for (size_t n = 0; n + 1 < std::size(kEdits); ++n)
+        connect(ui.get()->*kEdits[n].first, &QLineEdit::returnPressed,
+                ui.get()->*kEdits[n + 1].first, qOverload<>(&QWidget::setFocus));
 }
 
 TFormbjmjxx::~TFormbjmjxx() = default;
 
-QLineEdit *TFormbjmjxx::field(int n) const
-{
-    QLineEdit *const all[] = {ui->edit1, ui->edit2, ui->edit3, ui->edit4,  ui->edit5, ui->edit6,
-                              ui->edit7, ui->edit8, ui->edit9, ui->edit10, ui->edit11};
-    return all[n - 1];
-}
-
 SenderFields TFormbjmjxx::fields() const
 {
     SenderFields f;
-    f.jjr = ui->edit1->text();
-    f.jjrdz = ui->edit2->text();
-    f.dh = ui->edit3->text();
-    f.sjhm = ui->edit4->text();
-    f.jbr = ui->edit5->text();
-    f.yzbm = ui->edit6->text();
-    f.dwmc = ui->edit7->text();
-    f.csmc = ui->edit8->text();
-    f.strwz = ui->edit9->text();
-    f.tbyhm = ui->edit10->text();
-    f.bzsm = ui->edit11->text();
+    for (const auto &[edit, field] : kEdits)
+        f.*field = (ui.get()->*edit)->text();
     return f;
+}
+
+void TFormbjmjxx::setFields(const SenderFields &f)
+{
+    for (const auto &[edit, field] : kEdits)
+        (ui.get()->*edit)->setText(f.*field);
 }
 
 void TFormbjmjxx::LoadCurrentSender()
 {
     const db::Query &q = app::dbhouse()->qmjxx;
-    const char *const columns[] = {"jjr",  "jjrdz", "dh",   "sjhm",  "jbr", "yzbm",
-                                   "dwmc", "csmc",  "strwz", "tbyhm", "bzsm"};
-    for (int n = 1; n <= 11; ++n)
-        field(n)->setText(q.fieldByName(QLatin1String(columns[n - 1])).asString());
+    SenderFields f;
+    for (const auto &[column, field] : kColumns)
+        f.*field = q.fieldByName(QLatin1String(column)).asString();
+    setFields(f);
     ui->Edit12->setText(QString::number(q.fieldByName(QStringLiteral("iid")).asInteger()));
     m_formerName = ui->edit10->text();
 }
@@ -154,8 +167,8 @@ void TFormbjmjxx::spSkinButton12Click()
     qmjxx.open();
     if (adding) {
         // Stays open for the next sender.
-        for (int n = 1; n <= 11; ++n)
-            field(n)->clear();
+        for (const auto &[edit, field] : kEdits)
+            (ui.get()->*edit)->clear();
         ui->edit1->setFocus();
     } else {
         close();

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-class QLineEdit;
-
 namespace Ui {
 class TFormbjmjxx;
 }
@@ -41,17 +39,17 @@ public:
     // Fills the fields from the current row of qmjxx, for a modification.
     void LoadCurrentSender();
 
-    // Handlers.
-    void spSkinButton12Click(); // 保存
-    void spSkinButton1Click();  // 取消
-
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    QLineEdit *field(int n) const; // edit1 .. edit11
+    // Handlers.
+    void spSkinButton12Click(); // 保存
+    void spSkinButton1Click();  // 取消
+
     SenderFields fields() const;
+    void setFields(const SenderFields &f);
 
     std::unique_ptr<Ui::TFormbjmjxx> ui;
     QString m_formerName; // the loaded sender's name

@@ -21,6 +21,12 @@ public:
     explicit TFormmjxx(QWidget *parent = nullptr);
     ~TFormmjxx() override;
 
+protected:
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
     // Handlers.
     void FormShow();
     void FormClose();
@@ -30,12 +36,6 @@ public:
     void spSkinButton4Click(); // 保存
     void spSkinButton5Click(); // 返回
 
-protected:
-    void showEvent(QShowEvent *e) override;
-    void hideEvent(QHideEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
-
-private:
     void showCurrentRow();
     void deleteCurrentSender();
 

@@ -6,6 +6,8 @@
 #include "app/Global.h"
 #include "app/TFormmain.h"
 #include "app/dbware.h"
+#include "entry/EntryPage.h"
+#include "entry/QueryPage.h"
 #include "report/Report.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
@@ -16,7 +18,6 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
-#include <QVBoxLayout>
 
 namespace print {
 
@@ -35,7 +36,8 @@ PrintPart *printPart()
     return main ? main->printPart() : nullptr;
 }
 
-PrintPart::PrintPart(app::TFormmain &main) : QObject(&main), m_page(new Ui::PrintSettingsPage)
+PrintPart::PrintPart(app::TFormmain &main, QWidget *settingsPage)
+    : QObject(&main), m_page(new Ui::PrintSettingsPage)
 {
     setObjectName(QStringLiteral("printPart"));
     app::Tdbhouse *d = app::dbhouse();
@@ -46,7 +48,7 @@ PrintPart::PrintPart(app::TFormmain &main) : QObject(&main), m_page(new Ui::Prin
     rmkdst->setDataSet(qkdst_s);
 
     buildMenus(main);
-    buildSettingsPage(main);
+    buildSettingsPage(settingsPage);
     connectButtons(main);
 }
 
@@ -81,17 +83,9 @@ void PrintPart::buildMenus(app::TFormmain &main)
     }
 }
 
-void PrintPart::buildSettingsPage(app::TFormmain &main)
+void PrintPart::buildSettingsPage(QWidget *page)
 {
-    QWidget *tab = main.tabsz();
-    auto *page = new QWidget(tab);
     m_page->setupUi(page);
-    if (!tab->layout()) {
-        auto *layout = new QVBoxLayout(tab);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    tab->layout()->addWidget(page);
-
     QComboBox *box = m_page->ComboBox9;
     box->addItem(QStringLiteral("无"));
     for (const CourierProfile &c : courierTable())
@@ -104,12 +98,13 @@ void PrintPart::buildSettingsPage(app::TFormmain &main)
 
 void PrintPart::connectButtons(app::TFormmain &main)
 {
-    // The page buttons belong to the entry part; one that is not there is
-    // simply not connected.
-    if (auto *b = main.findChild<QAbstractButton *>(QStringLiteral("FileToolButton10")))
-        ui::connectGuarded(b, &QAbstractButton::clicked, this, &PrintPart::FileToolButton10Click);
-    if (auto *b = main.findChild<QAbstractButton *>(QStringLiteral("spSkinMenuButton3")))
-        ui::connectGuarded(b, &QAbstractButton::clicked, this,
+    // The buttons belong to the pages; a page that is not there has none
+    // to connect.
+    if (entry::EntryPage *page = main.entryPage())
+        ui::connectGuarded(page->FileToolButton10(), &QAbstractButton::clicked, this,
+                           &PrintPart::FileToolButton10Click);
+    if (entry::QueryPage *page = main.queryPage())
+        ui::connectGuarded(page->spSkinMenuButton3(), &QAbstractButton::clicked, this,
                            &PrintPart::spSkinMenuButton3Click);
 }
 

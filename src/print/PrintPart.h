@@ -12,6 +12,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
+class QWidget;
 
 namespace Ui {
 class PrintSettingsPage;
@@ -32,9 +33,10 @@ class QueryDataSet;
 class PrintPart : public QObject {
     Q_OBJECT
 public:
-    // Built into the main window after the entry page, whose buttons it
-    // connects.
-    explicit PrintPart(app::TFormmain &main);
+    // Built into the main window after the entry and query pages, whose
+    // print buttons it connects; fills settingsPage (the page in tabsz)
+    // with the default courier's settings.
+    PrintPart(app::TFormmain &main, QWidget *settingsPage);
     ~PrintPart() override;
 
     // The report component every print and template command loads into.
@@ -65,7 +67,7 @@ public:
 
 private:
     void buildMenus(app::TFormmain &main);
-    void buildSettingsPage(app::TFormmain &main);
+    void buildSettingsPage(QWidget *page);
     void connectButtons(app::TFormmain &main);
 
     std::unique_ptr<Ui::PrintSettingsPage> m_page;

@@ -48,7 +48,9 @@ app::Wiring wiring()
         entry::attachQueryPageExport(main);
         return page;
     };
-    w.installPrintPart = [](TFormmain &main) { return new PrintPart(main); };
+    w.installPrintPart = [](TFormmain &main) {
+        return new PrintPart(main, pageInTab<QWidget>(main.tabsz()));
+    };
 
     w.enterGeneralPage = [](TFormmain &main) { main.entryPage()->EnterPage(); };
     w.enterQueryPage = [](TFormmain &main) { main.queryPage()->EnterPage(); };

@@ -253,7 +253,8 @@ TEST(WaybillGrid, TitleClickSortsAndAMousePressRemembersTheWaybill)
     ASSERT_TRUE(list().isEmpty());
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    r.page->DBGridEh1DblClick();
+    // The page's own check, whatever the grid makes of a click on no row.
+    emit g->dblClicked();
     EXPECT_EQ(app::state().LastClickedWaybillId, a);
     EXPECT_FALSE(r.w("BitBtn2")->isEnabled());
     EXPECT_TRUE(r.w("BitBtn3")->isEnabled());
