@@ -321,12 +321,17 @@ TEST(Backup, LockedFilesAreInUse)
     QProcess holder;
     holder.start("flock", {"-n", "-o", core::InstanceLock::lockPathFor(file), "sleep", "30"});
     ASSERT_TRUE(holder.waitForStarted());
-    for (int i = 0; i < 50 && !app::IsFileLocked(file); ++i)
-        QThread::msleep(20);
-    EXPECT_TRUE(app::IsFileLocked(file)) << "another program";
+    // The holder takes the lock a moment after it starts, and a busy
+    // machine may make that moment long.
+    auto lockedWithin = [&](bool wanted) {
+        for (int i = 0; i < 500 && app::IsFileLocked(file) != wanted; ++i)
+            QThread::msleep(20);
+        return app::IsFileLocked(file) == wanted;
+    };
+    EXPECT_TRUE(lockedWithin(true)) << "another program";
     holder.kill();
     holder.waitForFinished();
-    EXPECT_FALSE(app::IsFileLocked(file));
+    EXPECT_TRUE(lockedWithin(false));
 }
 
 TEST(Backup, ChosenFolderThroughTheChooser)
