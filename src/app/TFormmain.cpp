@@ -19,7 +19,6 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
@@ -237,11 +236,8 @@ void TFormmain::FormShow()
         g->str_updy = QStringLiteral("打印快递单之后");
     // 5. Look-up data.
     LoadLookupData();
-    // 6. The list's date range: the last 30 days.
-    if (auto *e = findChild<QLineEdit *>(QStringLiteral("Edit22")))
-        e->setText(core::dateToStr(QDate::currentDate().addDays(-30)));
-    if (auto *e = findChild<QLineEdit *>(QStringLiteral("Edit23")))
-        e->setText(core::dateToStr(QDate::currentDate()));
+    // 6. The list's date range.
+    run(&Wiring::resetListDates);
     // 7. Focus flags.
     ClearEntryFocusFlags();
     // 8. The general page: cleared and listed.

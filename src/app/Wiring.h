@@ -30,6 +30,8 @@ struct Wiring {
     // settings page in tabsz.
     std::function<print::PrintPart *(TFormmain &)> installPrintPart;
 
+    // The start-up's date range of the general page's list.
+    Command resetListDates;
     // Set-ups when the operator enters a page by its tab; the general
     // page's also ends the start-up.
     Command enterGeneralPage;

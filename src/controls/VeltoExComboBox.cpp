@@ -29,25 +29,6 @@ namespace {
 
 std::array<bool, 9> *g_flags = nullptr;
 
-// Who follows each look-up box after its drop-down closes, in the order
-// the flags are tested; a successor that is itself a look-up box has its
-// flag cleared once it has the focus, so the focus moves one field only.
-struct Successor {
-    const char *name;
-    int clearFlag;
-};
-const Successor kSuccessors[9] = {
-    {"Edit1", -1},      // comjjr
-    {"comcs", 2},       // comsjr
-    {"Edit2", -1},      // comcs
-    {"combobox2", 4},   // combobox1
-    {"combobox3", 5},   // combobox2
-    {"Edit3", -1},      // combobox3
-    {"combobox6", 7},   // combobox5
-    {"combobox7", 8},   // combobox6
-    {"Edit13", -1},     // combobox7
-};
-
 // The drop-down's handlers fail silently: a failed pick leaves everything
 // as it was.
 template <typename F>
@@ -357,11 +338,11 @@ void TVeltoExComboBox::FollowEntryFocusFlags()
     for (int i = 0; i < int(g_flags->size()); ++i) {
         if (!(*g_flags)[size_t(i)])
             continue;
-        const Successor &s = kSuccessors[i];
-        if (QWidget *next = window()->findChild<QWidget *>(QString::fromLatin1(s.name)))
-            next->setFocus(Qt::OtherFocusReason);
-        if (s.clearFlag >= 0)
-            (*g_flags)[size_t(s.clearFlag)] = false;
+        const FocusStep &step = m_focusSteps[size_t(i)];
+        if (step.next)
+            step.next->setFocus(Qt::OtherFocusReason);
+        if (step.clearFlag >= 0)
+            (*g_flags)[size_t(step.clearFlag)] = false;
         return;
     }
 }

@@ -2,8 +2,8 @@
 // The look-up box of the general entry page: an editable combo box whose
 // drop-down is a data grid over a data source. A pick (Enter or a
 // double-click) writes the row's tbyhm into the box; every close of the
-// drop-down moves the focus on to the box's successor, chosen by the
-// entry page's focus flags.
+// drop-down moves the focus on to the successor that the entry page's
+// focus flags choose among the steps the page gave the box.
 #include <QComboBox>
 #include <QList>
 #include <QPointer>
@@ -69,11 +69,21 @@ public:
     // The entry page's focus flags (one per look-up box); set once.
     static void setEntryFocusFlags(std::array<bool, 9> *flags);
 
+    // Where the focus goes after a drop-down closes, by the entry page's
+    // focus flags: for each flag, the field after that flag's box, and
+    // the flag cleared once that field has the focus (-1: none).
+    struct FocusStep {
+        QPointer<QWidget> next;
+        int clearFlag = -1;
+    };
+    using FocusSteps = std::array<FocusStep, 9>;
+    void setFocusSteps(const FocusSteps &steps) { m_focusSteps = steps; }
+
     // Handlers of the drop-down. Errors inside them are swallowed.
     void GridDblClick();
     void GridKeyPress(QChar key);
     void PopupDeactivate();
-    // Gives the focus to the successor of the box whose flag is set first.
+    // Takes the focus step of the flag set first.
     void FollowEntryFocusFlags();
 
 protected:
@@ -96,4 +106,5 @@ private:
     ColumnList m_columns;
     QString m_selectField;
     bool m_dropped = false;
+    FocusSteps m_focusSteps;
 };

@@ -49,11 +49,11 @@ public:
         else
             comboOf(form)->setEditText(text);
     }
-    void focus(const Form &form) const
+    QWidget *widget(const Form &form) const
     {
-        QWidget *w = m_edit ? static_cast<QWidget *>(form.*m_edit) : comboOf(form);
-        w->setFocus(Qt::OtherFocusReason);
+        return m_edit ? static_cast<QWidget *>(form.*m_edit) : comboOf(form);
     }
+    void focus(const Form &form) const { widget(form)->setFocus(Qt::OtherFocusReason); }
 
 private:
     // Through QComboBox, whose text the look-up box keeps.
@@ -93,8 +93,9 @@ const Columns &regionColumns()
 
 } // namespace
 
-// A look-up box of the page: its data, its search, its sizes and where
-// the focus goes when the search finds nothing.
+// A look-up box of the page: its data, its search, its sizes and the field
+// after it, where the focus goes when the search finds nothing and when
+// its drop-down closes.
 struct LookupBox {
     Box box;
     int flag;
@@ -106,7 +107,7 @@ struct LookupBox {
     bool enterKeySetsFlag; // boxes the focus step can land in
     const char *table;     // a search by name in this table, or
     Box province;          // a region search within this box's province (none: provinces)
-    Field noRowFocus;
+    Field next;
 };
 
 namespace {
@@ -192,6 +193,23 @@ const struct {
 };
 
 QString today() { return core::dateToStr(QDate::currentDate()); }
+
+// The steps the look-up boxes take after their drop-down closes, by flag:
+// the field after the flag's box; a field that is itself a look-up box has
+// its flag cleared there, so that the focus moves one field only.
+TVeltoExComboBox::FocusSteps focusSteps(const Form &form)
+{
+    TVeltoExComboBox::FocusSteps steps;
+    for (const LookupBox &b : kBoxes) {
+        QWidget *next = b.next.widget(form);
+        int clearFlag = -1;
+        for (const LookupBox &other : kBoxes)
+            if (form.*other.box == next)
+                clearFlag = other.flag;
+        steps[size_t(b.flag)] = {next, clearFlag};
+    }
+    return steps;
+}
 
 WaybillFields readForm(const Form &form)
 {
@@ -315,11 +333,13 @@ void EntryPage::bindLookupBoxes()
         {&Form::combobox2, &EntryPage::combobox2Exit}, {&Form::combobox6, &EntryPage::combobox6Exit},
     };
     Tdbhouse *d = app::dbhouse();
+    const TVeltoExComboBox::FocusSteps steps = focusSteps(*ui);
     for (const LookupBox &b : kBoxes) {
         TVeltoExComboBox *box = ui.get()->*b.box;
         if (d)
             box->setDataSource(&(d->*b.source));
         box->setColumns(b.columns());
+        box->setFocusSteps(steps);
         box->installEventFilter(this);
         auto *focus = new controls::FocusWatcher(box);
         ui::connectGuarded(focus, &controls::FocusWatcher::entered, this,
@@ -417,7 +437,7 @@ void EntryPage::LookupBoxKeyPress(const LookupBox &b)
         openRegionLookup(q, box->SelectField(), box->currentText(), key);
     }
     if (q.isEmpty()) {
-        b.noRowFocus.focus(*ui);
+        b.next.focus(*ui);
         ui::abortSilently();
     }
     box->showDropDown();
@@ -629,6 +649,13 @@ void EntryPage::BitBtn7Click()
     const QDateTime rq0 = core::strToDateTime(from);
     const QDateTime rq1 = core::strToDateTime(to);
     OpenWaybillList(ui->Edit21->text(), rq0, rq1);
+}
+
+void EntryPage::resetListDates()
+{
+    const QDate now = QDate::currentDate();
+    ui->Edit22->setText(core::dateToStr(now.addDays(-30)));
+    ui->Edit23->setText(core::dateToStr(now));
 }
 
 void EntryPage::spSkinButton22Click()

@@ -33,6 +33,8 @@ public:
 
     // The page's set-up when it is entered: new-entry mode, cleared, listed.
     void EnterPage();
+    // The list's date range at start-up: the last 30 days.
+    void resetListDates();
 
     // The list grid under the page.
     grid::DBGridEh *DBGridEh1() const { return m_grid; }

@@ -3,8 +3,11 @@
 #include "app/TFormmain.h"
 #include "app/dbware.h"
 #include "controls/FormWait.h"
+#include "entry/EntryPage.h"
+#include "entry/QueryPage.h"
 #include "export/DesktopApp.h"
 #include "export/GridExport.h"
+#include "grid/DBGridEh.h"
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
@@ -103,18 +106,13 @@ struct WaitCursor {
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-QTableView *gridOn(QWidget *page, const char *name)
-{
-    return page ? page->findChild<QTableView *>(QLatin1String(name)) : nullptr;
-}
-
 // The query page's "导出EXCEL".
-void spSkinButton21Click(app::TFormmain &main)
+void spSkinButton21Click(QueryPage &page)
 {
     const db::Query &list = app::dbhouse()->qalldd;
     if (!list.isOpen() || list.isEmpty())
         return;
-    ExportGridToExcel(gridOn(main.Tabcx(), "DBGridEh3"));
+    ExportGridToExcel(page.DBGridEh3());
 }
 
 } // namespace
@@ -200,22 +198,21 @@ bool ExportGridToExcel(QTableView *grid)
 void exportShownGrid(app::TFormmain &main)
 {
     QWidget *page = main.PageControl1()->currentWidget();
-    if (page && page == main.Tabst())
-        ExportGridToFile(gridOn(page, "DBGridEh1"), true);
-    else if (page && page == main.Tabcx())
-        ExportGridToFile(gridOn(page, "DBGridEh3"), true);
+    if (page == main.Tabst() && main.entryPage())
+        ExportGridToFile(main.entryPage()->DBGridEh1(), true);
+    else if (page == main.Tabcx() && main.queryPage())
+        ExportGridToFile(main.queryPage()->DBGridEh3(), true);
 }
 
-void attachQueryPageExport(app::TFormmain &main)
+void attachQueryPageExport(QueryPage &page)
 {
-    // Attached once, however often the pages are installed.
     static const char *const attached = "exportExcelAttached";
-    auto *button = main.findChild<QAbstractButton *>(QStringLiteral("spSkinButton21"));
-    if (button && !button->property(attached).toBool()) {
-        button->setProperty(attached, true);
-        ui::connectGuarded(button, &QAbstractButton::clicked, &main,
-                           [&main] { spSkinButton21Click(main); });
-    }
+    QAbstractButton *button = page.spSkinButton21();
+    if (button->property(attached).toBool())
+        return;
+    button->setProperty(attached, true);
+    ui::connectGuarded(button, &QAbstractButton::clicked, &page,
+                       [&page] { spSkinButton21Click(page); });
 }
 
 } // namespace entry

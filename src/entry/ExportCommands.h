@@ -12,6 +12,8 @@ class TFormmain;
 
 namespace entry {
 
+class QueryPage;
+
 // Appends "." and the extension unless the name's last three characters
 // already are the extension, compared without case: a -> a.xls, a.XLS and
 // axls stay, a.xlsx -> a.xlsx.xls.
@@ -35,8 +37,8 @@ bool ExportGridToExcel(QTableView *grid);
 // The menu item "快递单导出到Excel": exports the grid of the page in front.
 void exportShownGrid(app::TFormmain &main);
 
-// Attaches the query page's "导出EXCEL" (spSkinButton21) when that button
-// exists.
-void attachQueryPageExport(app::TFormmain &main);
+// Attaches the query page's "导出EXCEL" (spSkinButton21) to the export of
+// its grid, once however often it is called.
+void attachQueryPageExport(QueryPage &page);
 
 } // namespace entry

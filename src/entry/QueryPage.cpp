@@ -172,6 +172,7 @@ QueryPage::QueryPage(QWidget *parent) : QWidget(parent), ui(new Ui::Tabcx)
 QueryPage::~QueryPage() = default;
 
 QAbstractButton *QueryPage::spSkinMenuButton3() const { return ui->spSkinMenuButton3; }
+QAbstractButton *QueryPage::spSkinButton21() const { return ui->spSkinButton21; }
 
 void QueryPage::setupGrid()
 {

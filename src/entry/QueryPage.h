@@ -61,6 +61,8 @@ public:
     grid::DBGridEh *DBGridEh3() const { return m_grid; }
     // 批量打印快递, whose menu belongs to the print part.
     QAbstractButton *spSkinMenuButton3() const;
+    // 导出EXCEL, whose export belongs to the export commands.
+    QAbstractButton *spSkinButton21() const;
 
     // The set-up when the operator enters the page by its tab.
     void EnterPage();

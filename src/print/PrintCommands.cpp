@@ -71,9 +71,12 @@ QString templateLoadMessage(const report::LoadResult &load)
     }
 }
 
+// The report component of the main window's print part.
+report::Report *printReport() { return app::Formmain()->printPart()->rmkdst; }
+
 void previewTemplate(const CourierProfile &courier)
 {
-    report::Report *r = printPart()->rmkdst;
+    report::Report *r = printReport();
     // A missing file loads nothing: the preview shows the report held. A
     // file the engine refuses stops the print before any preview, so that
     // nothing can be printed or marked on a blank form.
@@ -177,7 +180,7 @@ void EditPrintTemplate(const CourierProfile &courier)
         ui::showMessage(QStringLiteral("报表模板没有找到！"), app::Formmain());
         return;
     }
-    report::Report *r = printPart()->rmkdst;
+    report::Report *r = printReport();
     const report::LoadResult load = r->LoadReportFile(path);
     // A file that cannot be opened stops here; one the engine does not
     // take opens the designer on an empty template bound to it, after a
@@ -234,9 +237,8 @@ void MarkWaybillsPrinted()
     staged.first();
 }
 
-void AutoPrintDefaultCourier()
+void AutoPrintDefaultCourier(PrintPart *part)
 {
-    PrintPart *part = printPart();
     if (!part || !app::global())
         return;
     const CourierProfile *courier = courierByCaption(app::global()->str_zdkd);

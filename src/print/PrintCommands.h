@@ -6,6 +6,8 @@
 
 namespace print {
 
+class PrintPart;
+
 // Stages the list's current waybill with the courier's single-print
 // columns, after the operator's Yes, and shows the courier's template in
 // the preview. The list is reopened afterwards and put on the row last
@@ -33,8 +35,9 @@ void EditPrintTemplate(const CourierProfile &courier);
 // the print.
 void MarkWaybillsPrinted();
 
-// Runs the single print of the default courier when the setting names
-// one of the couriers exactly; does nothing otherwise.
-void AutoPrintDefaultCourier();
+// Runs the part's single print of the default courier when the setting
+// names one of the couriers exactly; does nothing otherwise, or without a
+// part.
+void AutoPrintDefaultCourier(PrintPart *part);
 
 } // namespace print

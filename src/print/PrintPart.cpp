@@ -30,12 +30,6 @@ QAction *addItem(QMenu *menu, const MenuItemDef &def)
 }
 } // namespace
 
-PrintPart *printPart()
-{
-    app::TFormmain *main = app::Formmain();
-    return main ? main->printPart() : nullptr;
-}
-
 PrintPart::PrintPart(app::TFormmain &main, QWidget *settingsPage)
     : QObject(&main), m_page(new Ui::PrintSettingsPage)
 {

@@ -76,8 +76,4 @@ private:
     std::array<QAction *, CourierCount> m_edit{};
 };
 
-// The running program's print part, as its main window keeps it; null
-// before it is installed.
-PrintPart *printPart();
-
 } // namespace print

@@ -45,13 +45,14 @@ app::Wiring wiring()
     };
     w.installQueryPage = [](TFormmain &main) {
         entry::QueryPage *page = pageInTab<entry::QueryPage>(main.Tabcx());
-        entry::attachQueryPageExport(main);
+        entry::attachQueryPageExport(*page);
         return page;
     };
     w.installPrintPart = [](TFormmain &main) {
         return new PrintPart(main, pageInTab<QWidget>(main.tabsz()));
     };
 
+    w.resetListDates = [](TFormmain &main) { main.entryPage()->resetListDates(); };
     w.enterGeneralPage = [](TFormmain &main) { main.entryPage()->EnterPage(); };
     w.enterQueryPage = [](TFormmain &main) { main.queryPage()->EnterPage(); };
     w.enterSettingsPage = [](TFormmain &main) { main.printPart()->enterSettingsPage(); };
@@ -59,7 +60,7 @@ app::Wiring wiring()
     w.openSenderBook = [](TFormmain &main) { entry::OpenSenderBook(&main); };
     w.exportGrid = &entry::exportShownGrid;
 
-    w.autoPrintDefaultCourier = [](TFormmain &) { AutoPrintDefaultCourier(); };
+    w.autoPrintDefaultCourier = [](TFormmain &main) { AutoPrintDefaultCourier(main.printPart()); };
     return w;
 }
 

@@ -9,7 +9,9 @@
 #include "app/TFormmain.h"
 #include "app/dbware.h"
 #include "controls/FormWait.h"
+#include "entry/EntryPage.h"
 #include "entry/ExportCommands.h"
+#include "entry/QueryPage.h"
 #include "export/DesktopApp.h"
 #include "grid/DBGridEh.h"
 #include "ui/Dialogs.h"
@@ -482,21 +484,11 @@ TEST(ExportWiring, MenuItemAndButtonExportTheirPagesGrid)
     app::setSql(list, {"select * from tb_ddb order by iid "});
     list.open();
 
-    // Grids of our own, found before any deeper grid of the same name: the
-    // program's grid class on the general page, a plain view on the query page.
-    auto *general = new grid::DBGridEh(main->Tabst());
-    general->setObjectName("DBGridEh1");
+    // The pages' own grids over the list, each showing other columns.
+    grid::DBGridEh *general = main->entryPage()->DBGridEh1();
     general->setColumns({{"tbyhm", "收件人"}, {"kddh", "快递单号", 80, false}, {"mcdp", "寄件人"}});
-    general->setDataSource(&app::dbhouse()->qalldd_s);
-    QStandardItemModel query;
-    query.appendRow(new QStandardItem("三"));
-    auto *queryGrid = new QTableView(main->Tabcx());
-    queryGrid->setObjectName("DBGridEh3");
-    queryGrid->setModel(&query);
-    if (!main->findChild<QPushButton *>("spSkinButton21"))
-        (new QPushButton(main->Tabcx()))->setObjectName("spSkinButton21");
-    entry::attachQueryPageExport(*main);
-    entry::attachQueryPageExport(*main); // attaches the button once
+    main->queryPage()->DBGridEh3()->setColumns({{"kddh", "快递单号"}});
+    entry::attachQueryPageExport(*main->queryPage()); // attached at start-up: not again
 
     Shell shell;
     int n = 0;
@@ -510,9 +502,9 @@ TEST(ExportWiring, MenuItemAndButtonExportTheirPagesGrid)
     EXPECT_TRUE(exportFrom(main->tabsz()).isEmpty());
     EXPECT_TRUE(save.calls.isEmpty());
     EXPECT_EQ(exportFrom(main->Tabst()), "\xEF\xBB\xBF收件人\t寄件人\r\n收\t寄\r\n");
-    EXPECT_TRUE(exportFrom(main->Tabcx()).endsWith("三\r\n"));
+    EXPECT_EQ(exportFrom(main->Tabcx()), "\xEF\xBB\xBF快递单号\r\n0099\r\n");
 
-    QPushButton *button = main->findChild<QPushButton *>("spSkinButton21");
+    QAbstractButton *button = main->queryPage()->spSkinButton21();
     list.close();
     save.calls.clear();
     button->click(); // no list: nothing
@@ -523,7 +515,7 @@ TEST(ExportWiring, MenuItemAndButtonExportTheirPagesGrid)
     EXPECT_EQ(save.calls.size(), 1);
     const Sheet s = readXls(dir.filePath("query.xls"));
     ASSERT_TRUE(s.ok);
-    EXPECT_EQ(s.rows.value(1), QStringList{"t:三"});
+    EXPECT_EQ(s.rows.value(1), QStringList{"t:0099"});
     EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
 }
 
