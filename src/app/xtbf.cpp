@@ -96,13 +96,16 @@ bool IsFileLocked(const QString &path)
 bool CopyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
                       QString *error)
 {
-    // The copy's bytes are read back and compared with the database's, and
-    // it must open with the key before it takes the old copy's place.
-    return core::copyFileSafely(from, to, error, kPrivateFile,
-                                [&key](const QString &written, QString *why) {
-                                    return db::Connection::checkFile(
-                                        written, key, why, db::Connection::Check::Header);
-                                });
+    // The copy takes the old copy's place only once it is on the disk
+    // whole: synced, as long as the database, and opening with the key with
+    // as many pages as its size holds. A second full read of it would
+    // double the time of a big backup for what the sync has told already.
+    return core::copyFileSafely(
+        from, to, error, kPrivateFile,
+        [&key](const QString &written, QString *why) {
+            return db::Connection::checkFile(written, key, why, db::Connection::Check::Header);
+        },
+        core::ReadBack::No);
 }
 
 QString BackupFileIn(const QString &folder)

@@ -118,11 +118,11 @@ protected:
         }
         tx.commit();
     }
-    void TearDown() override { db::Query::setFullResultBudget(size_t(48) << 20); }
+    void TearDown() override { db::Query::setFullResultBudget(size_t(16) << 20); }
 
     void openAll(db::Query &q, bool keyed)
     {
-        db::Query::setFullResultBudget(keyed ? 1 : size_t(48) << 20);
+        db::Query::setFullResultBudget(keyed ? 1 : size_t(16) << 20);
         q.close();
         q.sql().clear();
         q.sql().add("select * from t where k>= :lo ");
@@ -273,6 +273,51 @@ TEST_F(StorageTest, AReopenShowsWhatTheTableHoldsNow)
     EXPECT_EQ(readK(), 42);
     conn.close();
     EXPECT_EQ(readK(), 42);
+}
+
+// A list is read again only when a table it reads was written: a write to
+// another table leaves its rows as they are, without running it again.
+TEST_F(StorageTest, AReopenRunsTheStatementAgainOnlyWhenItsTablesChanged)
+{
+    conn.execScript("CREATE TABLE other (iid INTEGER PRIMARY KEY, x TEXT);");
+    int runs = 0;
+    sqlite3_trace_v2(
+        conn.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void *counter, void *stmt, void *) {
+            if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(stmt))).contains("k>= :lo"))
+                ++*static_cast<int *>(counter);
+            return 0;
+        },
+        &runs);
+    db::Query list(&conn);
+    list.sql().add("select * from t where k>= :lo ");
+    list.paramByName("lo") = -2;
+    list.open();
+    ASSERT_EQ(runs, 1);
+    auto exec = [&](const char *sql) {
+        db::Query q(&conn);
+        q.sql().add(sql);
+        q.execSQL();
+    };
+    exec("insert into other(x) values('a')");
+    list.reopen();
+    EXPECT_EQ(runs, 1) << "another table was written";
+
+    db::Query edit(&conn); // a row written back by its key
+    edit.sql().add("select * from t where iid = 3");
+    edit.open();
+    edit.setValue(0, edit.fieldIndex("name"), "改");
+    list.reopen();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(list.locate("name", "改"));
+
+    exec("delete from t"); // emptied at once, without a row-by-row report
+    list.reopen();
+    EXPECT_EQ(runs, 3);
+    EXPECT_TRUE(list.isEmpty());
+    list.reopen();
+    EXPECT_EQ(runs, 3);
+    sqlite3_trace_v2(conn.handle(), 0, nullptr, nullptr);
 }
 
 // ---- transactions -------------------------------------------------------------

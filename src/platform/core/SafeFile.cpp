@@ -321,7 +321,7 @@ bool PendingFile::replaceTarget()
 // ---- copyFileSafely -------------------------------------------------------
 
 bool copyFileSafely(const QString &source, const QString &target, QString *error, mode_t mode,
-                    const CopyCheck &check)
+                    const CopyCheck &check, ReadBack readBack)
 {
     QString why;
     const auto failed = [&](const QString &reason) {
@@ -371,9 +371,10 @@ bool copyFileSafely(const QString &source, const QString &target, QString *error
         return failed(QStringLiteral("复制的文件大小与源文件不符"));
 
     // Read back what the disk holds, not what the cache still has.
-    ::posix_fadvise(out.fd, 0, 0, POSIX_FADV_DONTNEED);
-    std::unique_ptr<char[]> again(new char[CopyChunk]);
-    for (off_t at = 0;; at += off_t(CopyChunk)) {
+    if (readBack == ReadBack::FromDisk)
+        ::posix_fadvise(out.fd, 0, 0, POSIX_FADV_DONTNEED);
+    std::unique_ptr<char[]> again(readBack == ReadBack::FromDisk ? new char[CopyChunk] : nullptr);
+    for (off_t at = 0; readBack == ReadBack::FromDisk; at += off_t(CopyChunk)) {
         const ssize_t a = readFull(in.fd, buffer.get(), CopyChunk, at);
         const ssize_t b = readFull(out.fd, again.get(), CopyChunk, at);
         if (a < 0 || b < 0)

@@ -29,7 +29,8 @@ sqlite3 *openKeyed(const QString &path, const QByteArray &key, QString *error)
     sqlite3 *db = nullptr;
     const QByteArray p = path.toUtf8();
     // Never create a database: a missing file is an error.
-    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+    // One thread uses a connection: no lock around every call.
+    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc == SQLITE_OK && !key.isEmpty())
         rc = sqlite3_key(db, key.constData(), int(key.size()));
@@ -43,6 +44,9 @@ sqlite3 *openKeyed(const QString &path, const QByteArray &key, QString *error)
         return nullptr;
     }
     sqlite3_busy_timeout(db, 30000);
+    // Decrypted pages kept between statements: a look-up in a big address
+    // book reads its rows from here instead of decrypting them again.
+    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -84,6 +88,9 @@ void Connection::open()
     if (!m_db)
         throw DbError(QStringLiteral("Cannot open database \"%1\": %2").arg(m_path, error));
     ++m_generation;
+    m_tableVersions.clear();
+    sqlite3_set_authorizer(m_db, &Connection::authorize, this);
+    sqlite3_update_hook(m_db, &Connection::rowWritten, this);
     try {
         checkRequirements();
     } catch (...) {
@@ -145,23 +152,92 @@ sqlite3 *Connection::handle()
     return m_db;
 }
 
-void Connection::execScript(const QString &sql) { Statement::exec(handle(), sql.toUtf8()); }
+void Connection::execScript(const QString &sql)
+{
+    // What a script changes is not followed table by table.
+    ++m_generation;
+    Statement::exec(handle(), sql.toUtf8());
+}
 
 bool Connection::transactionAlive() const
 {
     return m_depth > 0 && m_db && !sqlite3_get_autocommit(m_db);
 }
 
-Connection::Stamp Connection::stamp()
+// ---- what changed -----------------------------------------------------------
+
+namespace {
+
+QByteArray tableKey(const char *name) { return QByteArray(name).toLower(); }
+
+bool isEngineTable(const char *name) { return qstrnicmp(name, "sqlite_", 7) == 0; }
+
+} // namespace
+
+void Connection::beginTracking()
+{
+    m_tracked = Access();
+    m_tracking = &m_tracked;
+}
+
+Connection::Access Connection::endTracking()
+{
+    m_tracking = nullptr;
+    return std::move(m_tracked);
+}
+
+void Connection::noteWritten(const Access &access)
+{
+    for (const QByteArray &t : access.writes)
+        ++m_tableVersions[t];
+}
+
+int Connection::authorize(void *self, int action, const char *a1, const char *, const char *database,
+                          const char *)
+{
+    auto *c = static_cast<Connection *>(self);
+    if (!c->m_tracking || !a1 || isEngineTable(a1) || (database && qstrcmp(database, "main") != 0))
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_READ:
+        c->m_tracking->reads.insert(tableKey(a1));
+        break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        c->m_tracking->writes.insert(tableKey(a1));
+        break;
+    default:
+        break;
+    }
+    return SQLITE_OK;
+}
+
+void Connection::rowWritten(void *self, int, const char *database, const char *table, sqlite3_int64)
+{
+    if (qstrcmp(database, "main") == 0)
+        ++static_cast<Connection *>(self)->m_tableVersions[tableKey(table)];
+}
+
+Connection::Stamp Connection::stamp(const Access &access)
 {
     Stamp s;
     s.generation = m_generation;
     if (!m_db)
         return s;
-    s.changes = sqlite3_total_changes(m_db);
-    Statement st(m_db, "PRAGMA data_version");
-    if (st.step())
-        s.dataVersion = sqlite3_column_int64(st.handle(), 0);
+    {
+        Statement st(m_db, "PRAGMA data_version");
+        if (st.step())
+            s.dataVersion = sqlite3_column_int64(st.handle(), 0);
+    }
+    if (access.reads.isEmpty()) {
+        // A count(*) names no column: any write may change it.
+        s.changes = sqlite3_total_changes(m_db);
+        return s;
+    }
+    // Each version only grows: their sum changes whenever one does.
+    for (const QByteArray &t : access.reads)
+        s.tables += m_tableVersions.value(t);
     return s;
 }
 

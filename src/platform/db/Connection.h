@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <vector>
@@ -66,19 +68,34 @@ public:
     // commit alone.
     bool transactionAlive() const;
 
-    // Changes whenever the database may hold other data than before: a
-    // write, a rollback, a reopen, another process's commit.
+    // The tables a statement reads and writes, as the engine names them
+    // while it prepares the statement.
+    struct Access {
+        QSet<QByteArray> reads;
+        QSet<QByteArray> writes;
+    };
+    // Collects the access of the statements prepared between the two calls.
+    void beginTracking();
+    Access endTracking();
+    // A statement that writes tables has run (also when the engine changed
+    // rows without reporting each, as it does when emptying a table).
+    void noteWritten(const Access &access);
+
+    // Changes whenever the tables read may hold other data than before: a
+    // row of one of them written, a rollback, a reopen, another process's
+    // commit. Without known tables, any write counts.
     struct Stamp {
         quint64 generation = 0;
-        qint64 changes = -1;
         qint64 dataVersion = -1;
+        quint64 tables = 0;
+        qint64 changes = -1;
         bool operator==(const Stamp &o) const
         {
-            return generation == o.generation && changes == o.changes
-                   && dataVersion == o.dataVersion;
+            return generation == o.generation && dataVersion == o.dataVersion
+                   && tables == o.tables && changes == o.changes;
         }
     };
-    Stamp stamp();
+    Stamp stamp(const Access &access);
 
     // Copies the open database into a new file with the same key
     // (compaction); the target must not exist. The new file is on the disk
@@ -102,6 +119,10 @@ private:
     void detach(Query *q);
     void noteEdited(Query *q);
     void checkRequirements();
+    static int authorize(void *self, int action, const char *a1, const char *a2,
+                         const char *database, const char *trigger);
+    static void rowWritten(void *self, int op, const char *database, const char *table,
+                           long long rowid);
 
     QString m_path;
     QByteArray m_key;
@@ -110,6 +131,9 @@ private:
     sqlite3 *m_db = nullptr;
     std::vector<Query *> m_queries;
     std::vector<Query *> m_edited; // lists edited inside the transaction
+    QHash<QByteArray, quint64> m_tableVersions; // lower-case table -> writes seen
+    Access *m_tracking = nullptr;
+    Access m_tracked;
     int m_depth = 0;
     quint64 m_generation = 0;
 };

@@ -16,7 +16,9 @@ namespace db {
 
 namespace {
 
-size_t g_fullResultBudget = size_t(48) << 20;
+// Above this a result of one table's columns keeps its keys only: a list
+// of a million waybills, an address book of a few hundred thousand names.
+size_t g_fullResultBudget = size_t(16) << 20;
 
 const QRegularExpression &paramPattern()
 {
@@ -216,7 +218,15 @@ Statement &Query::prepare()
         m_prepared->reset();
     } else {
         m_prepared.reset();
-        m_prepared = std::make_unique<Statement>(db, text.toUtf8());
+        m_preparedText.clear();
+        m_conn->beginTracking();
+        try {
+            m_prepared = std::make_unique<Statement>(db, text.toUtf8());
+        } catch (...) {
+            m_conn->endTracking();
+            throw;
+        }
+        m_access = m_conn->endTracking();
         m_preparedText = text;
     }
     Statement &st = *m_prepared;
@@ -237,6 +247,7 @@ void Query::releaseStatement()
 {
     m_prepared.reset();
     m_preparedText.clear();
+    m_access = Connection::Access();
 }
 
 void Query::execSQL()
@@ -246,9 +257,11 @@ void Query::execSQL()
         m_rowsAffected = st.run();
     } catch (...) {
         st.reset();
+        m_conn->noteWritten(m_access);
         throw;
     }
     st.reset();
+    m_conn->noteWritten(m_access);
 }
 
 // ---- Query: opening ---------------------------------------------------------
@@ -261,12 +274,15 @@ void Query::open()
         throw DbError(QStringLiteral("No connection"));
     m_conn->handle();
     const QString text = m_sql.text();
-    const Connection::Stamp now = m_conn->stamp();
-    const bool same = m_held && now == m_heldStamp && text == m_heldText && m_params == m_heldParams;
+    // The same statement and values while nothing it reads has changed:
+    // the rows held are still the result.
+    const bool same = m_held && text == m_heldText && m_params == m_heldParams
+                      && text == m_preparedText && m_conn->stamp(m_access) == m_heldStamp;
     if (!same) {
         // The old rows go before the new ones come.
         clearResult();
         Statement &st = prepare();
+        const Connection::Stamp now = m_conn->stamp(m_access);
         try {
             fetch(st);
         } catch (...) {
