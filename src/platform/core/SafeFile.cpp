@@ -352,13 +352,32 @@ bool copyFileSafely(const QString &source, const QString &target, QString *error
 
     std::unique_ptr<char[]> buffer(new char[CopyChunk]);
     off_t copied = 0;
+    // The kernel copies within the system without passing the bytes through
+    // this process; where it cannot (another kind of file system), the copy
+    // goes on through the buffer.
+    bool inKernel = true;
     for (;;) {
+        if (inKernel) {
+            off_t from = copied, to = copied;
+            const ssize_t n = ::copy_file_range(in.fd, &from, out.fd, &to, CopyChunk, 0);
+            if (n > 0) {
+                copied += n;
+                continue;
+            }
+            if (n == 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return failed(errnoText(errno));
+            inKernel = false;
+        }
         const ssize_t n = readFull(in.fd, buffer.get(), CopyChunk, copied);
         if (n < 0)
             return failed(errnoText(errno));
         if (n == 0)
             break;
-        if (!writeAll(out.fd, buffer.get(), size_t(n)))
+        if (::lseek(out.fd, copied, SEEK_SET) < 0 || !writeAll(out.fd, buffer.get(), size_t(n)))
             return failed(errnoText(errno));
         copied += n;
     }
