@@ -8,7 +8,7 @@
 
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "core/AppConfig.h"
 #include "core/Convert.h"
 #include "db/Connection.h"
@@ -475,17 +475,13 @@ void timeCli(benchmark::State &state, const QString &db, const QStringList &stat
 // ---- The program ------------------------------------------------------------------
 
 struct BenchProgram::Folder {
+    explicit Folder(const QString &database) : folder(database) {}
     testsupport::ProgramFolder folder;
 };
 
 BenchProgram::BenchProgram(const QString &database)
-    : m_folder(std::make_unique<Folder>()), m_msgs(std::make_unique<testsupport::MsgRecorder>())
+    : m_folder(std::make_unique<Folder>(database)), m_msgs(std::make_unique<testsupport::MsgRecorder>())
 {
-    const QString target = m_folder->folder.databasePath();
-    QFile::remove(target);
-    if (!QFile::copy(database, target))
-        fail(QStringLiteral("cannot copy %1 to %2").arg(database, target));
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 BenchProgram::~BenchProgram()
@@ -510,11 +506,9 @@ BenchProgram::StartTimes BenchProgram::start()
         testsupport::DialogAnswers answers;
         answers.handlers[QStringLiteral("Formlogin")] = [&](QDialog *d) {
             loginFrom = clock.nsecsElapsed();
-            d->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("001"));
-            d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(testsupport::defaultPassword());
-            d->findChild<QPushButton *>(QStringLiteral("spSkinButton3"))->click();
+            const int result = testsupport::logInAsDefaultOperator(d);
             loginTo = clock.nsecsElapsed();
-            return -1;
+            return result;
         };
         m_program->show();
     }

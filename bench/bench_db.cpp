@@ -4,7 +4,7 @@
 // days, and the next serial, which reads through its index.
 #include "BenchSupport.h"
 
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "db/Query.h"
 
 #include <QFile>

@@ -1,16 +1,17 @@
 // Exporting the general page's grid after "刷新全部数据" on a generated
 // database, through the menu item "快递单导出到Excel" (the save dialog and the
 // desktop's opening of the file answered through their hooks): the grid's
-// own model over the data source over qalldd, written as xls (at most a
-// sheet's 65,535 rows) and as csv (every row). Beside it, the same cell texts
+// own model over the data source over qalldd, written as xls (rows past a
+// sheet's 65,535 on further sheets) and as csv, every row. Beside it, the same cell texts
 // of the same rows, held in one block of memory, written as plain UTF-8
 // lines through the same kind of safe file.
 #include "BenchSupport.h"
 
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "core/Convert.h"
 #include "entry/EntryPage.h"
+#include "export/DesktopApp.h"
 #include "export/GridExport.h"
 #include "grid/DBGridEh.h"
 #include "ui/Dialogs.h"
@@ -34,10 +35,9 @@ struct Format {
     const char *name;      // of the benchmark
     const char *filter;    // the save dialog's entry, by its beginning
     const char *extension;
-    bool sheetLimit;       // at most MaxXlsDataRows rows
 };
-const Format kXls = {"ExportXls", "EXCEL", "xls", true};
-const Format kCsv = {"ExportCsv", "CSV", "csv", false};
+const Format kXls = {"ExportXls", "EXCEL", "xls"};
+const Format kCsv = {"ExportCsv", "CSV", "csv"};
 
 // The texts of the grid's shown cells, row by row, in one block.
 struct CellTexts {
@@ -72,20 +72,18 @@ struct Fixture {
             return target;
         });
         ui::setShellHook([](const QString &) { return true; });
+        gridexport::setDesktopAppHook([](const QString &) { return true; });
     }
     ~Fixture()
     {
         ui::setSaveFileHook(nullptr);
         ui::setShellHook(nullptr);
+        gridexport::setDesktopAppHook(nullptr);
     }
 
     grid::DBGridEh *grid() const { return prog.entryPage()->DBGridEh1(); }
     QString file() const { return target + QLatin1Char('.') + QLatin1String(format->extension); }
-    int rows() const
-    {
-        const int all = grid()->model()->rowCount();
-        return format->sheetLimit ? std::min(all, gridexport::MaxXlsDataRows) : all;
-    }
+    int rows() const { return grid()->model()->rowCount(); }
 
     void exportByMenu()
     {

@@ -6,7 +6,7 @@
 // beside sorting the same texts by the same collation keys.
 #include "BenchSupport.h"
 
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "core/Convert.h"
 #include "db/Query.h"
 #include "entry/EntryPage.h"

@@ -10,7 +10,7 @@
 // set. The two times and their ratio are printed at the end.
 #include "BenchSupport.h"
 
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "core/Convert.h"
 #include "db/Query.h"
 #include "print/CourierTable.h"

@@ -11,7 +11,7 @@
 #include "BenchSupport.h"
 
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "core/Convert.h"
 #include "db/Query.h"
 #include "entry/EntryPage.h"

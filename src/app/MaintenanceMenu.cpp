@@ -1,9 +1,9 @@
 // The main menu's maintenance commands: backup and initialisation.
 #include "app/TFormmain.h"
 
-#include "app/dbware.h"
-#include "app/xtbf.h"
-#include "app/xtcsh.h"
+#include "app/DataModule.h"
+#include "app/BackupWindow.h"
+#include "app/InitWindow.h"
 #include "ui/Dialogs.h"
 
 #include <memory>

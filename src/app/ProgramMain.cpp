@@ -2,8 +2,8 @@
 
 #include "app/Global.h"
 #include "app/TFormmain.h"
-#include "app/dbware.h"
-#include "app/login.h"
+#include "app/DataModule.h"
+#include "app/LoginWindow.h"
 #include "core/AppSetup.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"

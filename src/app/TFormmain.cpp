@@ -4,10 +4,10 @@
 
 #include "app/Global.h"
 #include "app/ProgramMain.h"
-#include "app/dbware.h"
-#include "app/login.h"
-#include "app/usergl.h"
-#include "app/zxbz.h"
+#include "app/DataModule.h"
+#include "app/LoginWindow.h"
+#include "app/OperatorsWindow.h"
+#include "app/HelpWindow.h"
 #include "core/AppConfig.h"
 #include "core/Convert.h"
 #include "core/SingleInstance.h"
@@ -191,7 +191,6 @@ void TFormmain::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     ui::runGuarded([this] { FormShow(); });
-    emit startupFinished();
 }
 
 void TFormmain::LoadLookupData()

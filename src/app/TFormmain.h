@@ -91,10 +91,6 @@ public:
     // Loads the sender book, recipient book and the two province lists.
     static void LoadLookupData();
 
-signals:
-    // The show handler has finished (tests wait for it).
-    void startupFinished();
-
 protected:
     void showEvent(QShowEvent *e) override;
 

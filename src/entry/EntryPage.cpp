@@ -3,7 +3,7 @@
 #include "ui_Tabst.h"
 
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "controls/FocusWatcher.h"
 #include "controls/Pickdate.h"
 #include "controls/VeltoExComboBox.h"
@@ -438,7 +438,7 @@ void EntryPage::LookupBoxKeyPress(const LookupBox &b)
     }
     if (q.isEmpty()) {
         b.next.focus(*ui);
-        ui::abortSilently();
+        return;
     }
     box->showDropDown();
 }

@@ -1,7 +1,7 @@
 #include "entry/ExportCommands.h"
 
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "controls/FormWait.h"
 #include "entry/EntryPage.h"
 #include "entry/QueryPage.h"

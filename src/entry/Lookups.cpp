@@ -1,6 +1,6 @@
 #include "entry/Lookups.h"
 
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "core/Gbk.h"
 #include "db/Query.h"
 

@@ -2,7 +2,7 @@
 
 #include "ui_Tabcx.h"
 
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "controls/FocusWatcher.h"
 #include "controls/Pickdate.h"
 #include "entry/Waybills.h"

@@ -1,6 +1,6 @@
 #include "entry/Waybills.h"
 
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "controls/HzSpell.h"
 #include "core/Convert.h"
 #include "entry/Lookups.h"

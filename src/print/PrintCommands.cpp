@@ -5,7 +5,7 @@
 
 #include "app/Global.h"
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "controls/FormWait.h"
 #include "core/AppConfig.h"
 #include "report/Report.h"

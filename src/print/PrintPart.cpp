@@ -5,7 +5,7 @@
 
 #include "app/Global.h"
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "entry/EntryPage.h"
 #include "entry/QueryPage.h"
 #include "report/Report.h"

@@ -1,6 +1,6 @@
 #include "print/Staging.h"
 
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "db/Query.h"
 
 #include <QDateTime>

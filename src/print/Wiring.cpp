@@ -4,12 +4,12 @@
 #include "print/PrintPart.h"
 
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "controls/VeltoExComboBox.h"
 #include "entry/EntryPage.h"
 #include "entry/ExportCommands.h"
 #include "entry/QueryPage.h"
-#include "entry/mjxx.h"
+#include "entry/SenderListWindow.h"
 
 #include <QVBoxLayout>
 

@@ -3,7 +3,7 @@
 // trigger of the test's database that raises on the event it names. RAISE
 // (FAIL) keeps what the failing statement changed before it, so a command
 // that is not all-or-nothing shows its half-done work.
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "db/Query.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 
 #include "app/Global.h"
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "print/PrintPart.h"
 #include "report/Report.h"
 #include "report/ReportPreview.h"

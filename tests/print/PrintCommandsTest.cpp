@@ -2,7 +2,7 @@
 // preview shows, what a confirmed print stamps and where the list ends up.
 #include "PrintFixture.h"
 
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "print/PrintCommands.h"
 #include "print/PrintPart.h"
 #include "report/Report.h"

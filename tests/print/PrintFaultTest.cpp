@@ -3,7 +3,7 @@
 // a template the engine refuses stops the print before any preview.
 #include "PrintFixture.h"
 
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "controls/FormWait.h"
 #include "core/AppConfig.h"
 #include "print/PrintCommands.h"

@@ -2,7 +2,8 @@
 
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
+#include "support/TestData.h"
 #include "print/PrintPart.h"
 #include "report/Report.h"
 #include "report/ReportPreview.h"
@@ -64,32 +65,22 @@ PrintFixture::~PrintFixture() = default;
 
 qint64 PrintFixture::addWaybill(const Waybill &w)
 {
-    db::Query &q = app::dbhouse()->qins;
-    QStringList cols{"hbxh", "mcdp", "gmsl", "sfxz", "sjcjrq"};
+    testsupport::Columns row{{"hbxh", w.n},
+                             {"mcdp", text("sender", w.n)},
+                             {"gmsl", w.n + 0.5},
+                             {"sfxz", w.ticked},
+                             {"sjcjrq", w.entered}};
     for (const char *c : kWaybillTexts)
-        cols << QLatin1String(c);
-    app::setSql(q, {"insert into tb_ddb(" + cols.join(',') + ") values(:" + cols.join(",:") + ")"});
-    q.paramByName("hbxh") = w.n;
-    q.paramByName("mcdp") = text("sender", w.n);
-    q.paramByName("gmsl") = w.n + 0.5;
-    q.paramByName("sfxz") = w.ticked;
-    q.paramByName("sjcjrq") = w.entered;
-    for (const char *c : kWaybillTexts)
-        q.paramByName(QLatin1String(c)) = text(c, w.n);
-    q.execSQL();
+        row.emplace_back(QLatin1String(c), text(c, w.n));
+    const qint64 iid = testsupport::addWaybill(row);
     if (w.senderKnown) {
-        QStringList s{"tbyhm"};
+        testsupport::Columns sender{{"tbyhm", text("sender", w.n)}};
         for (const char *c : kSenderTexts)
-            s << QLatin1String(c);
-        app::setSql(q,
-                    {"insert into tb_fhrxxb(" + s.join(',') + ") values(:" + s.join(",:") + ")"});
-        q.paramByName("tbyhm") = text("sender", w.n);
-        for (const char *c : kSenderTexts)
-            q.paramByName(QLatin1String(c)) = "s." + text(c, w.n);
-        q.execSQL();
+            sender.emplace_back(QLatin1String(c), "s." + text(c, w.n));
+        testsupport::insertRow("tb_fhrxxb", sender);
     }
     waybills << w;
-    return readRows(QStringLiteral("select max(iid) as m from tb_ddb")).first()["m"].toLongLong();
+    return iid;
 }
 
 void PrintFixture::addTickedWaybills(int count)

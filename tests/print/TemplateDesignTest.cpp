@@ -4,7 +4,7 @@
 #include "PrintFixture.h"
 
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "print/Staging.h"
 #include "report/Report.h"
 #include "report/ReportDesigner.h"

@@ -4,7 +4,7 @@
 
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/dbware.h"
+#include "app/DataModule.h"
 #include "core/AppConfig.h"
 #include "print/Wiring.h"
 
@@ -15,19 +15,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace testsupport {
 
 QString defaultPassword() { return QStringLiteral("123456"); }
 
-ProgramFolder::ProgramFolder()
+ProgramFolder::ProgramFolder(const QString &database)
 {
     const QString src = QStringLiteral(TESMARK_PROGRAM_DIR);
     QDir d(m_tmp.path());
     d.mkpath(QStringLiteral("dat"));
     d.mkpath(QStringLiteral("report"));
-    QFile::copy(QStringLiteral(TESMARK_FRESH_DB), databasePath());
+    const QString from = database.isEmpty() ? QStringLiteral(TESMARK_FRESH_DB) : database;
+    if (!QFile::copy(from, databasePath()))
+        throw std::runtime_error("cannot copy the database " + from.toStdString());
     QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
     const QDir reports(src + QStringLiteral("/report"));
     for (const QString &f : reports.entryList({QStringLiteral("*.rmf")}, QDir::Files))
@@ -46,6 +50,14 @@ QString ProgramFolder::dir() const { return m_tmp.path() + QLatin1Char('/'); }
 QString ProgramFolder::iniPath() const { return dir() + QStringLiteral("tesmark.ini"); }
 QString ProgramFolder::databasePath() const { return dir() + QStringLiteral("dat/dzxcb.mdb"); }
 
+int logInAsDefaultOperator(QDialog *login)
+{
+    login->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("001"));
+    login->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(defaultPassword());
+    login->findChild<QPushButton *>(QStringLiteral("spSkinButton3"))->click();
+    return -1;
+}
+
 RunningProgram::RunningProgram(bool logIn)
 {
     app::resetTerminateRequest();
@@ -54,12 +66,7 @@ RunningProgram::RunningProgram(bool logIn)
     m_program->start();
     DialogAnswers answers;
     answers.handlers[QStringLiteral("Formlogin")] = [logIn](QDialog *d) {
-        if (!logIn)
-            return int(QDialog::Rejected);
-        d->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("001"));
-        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(defaultPassword());
-        d->findChild<QPushButton *>(QStringLiteral("spSkinButton3"))->click();
-        return -1;
+        return logIn ? logInAsDefaultOperator(d) : int(QDialog::Rejected);
     };
     m_program->show();
 }

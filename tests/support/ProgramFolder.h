@@ -1,11 +1,14 @@
 #pragma once
 #include "support/TestApp.h"
-// A fresh program folder in a temporary directory: a new database made
-// from the schema, the templates, and the program's paths pointed at it.
+// A program folder in a temporary directory: a new database made from the
+// schema (or a copy of a given one), the templates, and the program's paths
+// pointed at it.
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
+
+class QDialog;
 
 namespace app {
 class Program;
@@ -15,7 +18,8 @@ namespace testsupport {
 
 class ProgramFolder {
 public:
-    ProgramFolder();
+    // An empty database argument means a fresh one.
+    explicit ProgramFolder(const QString &database = QString());
     ~ProgramFolder();
 
     QString dir() const;            // with a trailing '/'
@@ -44,5 +48,9 @@ private:
 
 // The database key and default operator password of a fresh folder.
 QString defaultPassword();
+
+// Fills in and confirms the login dialog as operator "001" with the default
+// password; a DialogAnswers handler.
+int logInAsDefaultOperator(QDialog *login);
 
 } // namespace testsupport

@@ -27,9 +27,8 @@ public:
     // listens, if its socket folder can be used.
     bool anotherRunning();
 
-    // Empty when no safe folder for the socket exists (see folderError()).
+    // Empty when no safe folder for the socket exists.
     QString socketPath() const { return m_path; }
-    QString folderError() const { return m_folderError; }
     bool listening() const;
     const InstanceLock &lock() const { return m_lock; }
 

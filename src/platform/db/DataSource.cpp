@@ -60,8 +60,6 @@ QVariant DataSource::data(const QModelIndex &index, int role) const
         if (boolean)
             return m_query->value(r, c).toBool() ? Qt::Checked : Qt::Unchecked;
         return QVariant();
-    case Qt::ForegroundRole:
-        return m_foreground ? m_foreground(r) : QVariant();
     case FieldTypeRole:
         return int(m_query->fieldType(c));
     case FieldNameRole:

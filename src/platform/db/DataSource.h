@@ -23,10 +23,6 @@ public:
     void setEditable(bool on) { m_editable = on; }
     bool isEditable() const { return m_editable; }
 
-    // Colour of a row's text, asked per painted row (e.g. printed rows).
-    using RowBrush = std::function<QVariant(int row)>;
-    void setRowForeground(RowBrush f) { m_foreground = std::move(f); }
-
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -39,7 +35,6 @@ public:
 private:
     Query *m_query;
     bool m_editable = false;
-    RowBrush m_foreground;
 };
 
 } // namespace db

@@ -131,8 +131,6 @@ public:
     bool canUndo() const { return m_history.canUndo(); }
     bool canRedo() const { return m_history.canRedo(); }
 
-    // The columns of the data (or of the sample rows when it has none).
-    const QStringList &knownColumns() const { return m_known; }
     // "[name]" of every reference to a column the data does not have.
     QStringList unknownReferences() const;
     // The text objects whose text filled from a sample row does not fit

@@ -31,7 +31,6 @@ bool runGuarded(const std::function<void()> &f)
     try {
         f();
         return true;
-    } catch (const SilentAbort &) {
     } catch (const std::exception &e) {
         showErrorBox(errorText(e));
     } catch (...) {

@@ -1,7 +1,6 @@
 #pragma once
 // Errors of event handlers. A handler that fails throws AppError (or any
-// std::exception); SilentAbort ends a handler without a message. Every
-// handler connected with connectGuarded / run through runGuarded is caught
+// std::exception). Every handler connected with connectGuarded / run through runGuarded is caught
 // here, so no exception unwinds through Qt's event loop.
 #include <QObject>
 #include <QString>
@@ -21,16 +20,11 @@ private:
     QString m_message;
 };
 
-// Ends the current handler quietly.
-struct SilentAbort {};
-
-[[noreturn]] inline void abortSilently() { throw SilentAbort{}; }
-
 // The text of an error as the error box shows it.
 QString errorText(const std::exception &e);
 
-// Runs f; an uncaught error is shown in the application's error box,
-// a SilentAbort is dropped. Returns false when f did not finish.
+// Runs f; an uncaught error is shown in the application's error box.
+// Returns false when f did not finish.
 bool runGuarded(const std::function<void()> &f);
 
 // Shows the application's error box: caption "Tesmark", stop icon,

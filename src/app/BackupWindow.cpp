@@ -1,0 +1,302 @@
+#include "app/BackupWindow.h"
+
+#include "ui_TFormxtbf.h"
+
+#include "app/DataModule.h"
+#include "app/BackupFolderDialog.h"
+#include "controls/FocusWatcher.h"
+#include "core/AppConfig.h"
+#include "core/InstanceLock.h"
+#include "core/SafeFile.h"
+#include "ui/Dialogs.h"
+#include "ui/Errors.h"
+#include "ui/MsgBox.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QShowEvent>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+const QString kBackupName = QStringLiteral("wgmry.mdb");
+
+void processPending() { QCoreApplication::processEvents(); }
+
+// Makes a finished rename survive a power cut.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void reopenConnectionAndList()
+{
+    if (!state().BackupFromMainMenu)
+        return;
+    dbhouse()->adoacccon.open();
+    ReopenWaybillList();
+}
+
+bool g_backupRunning = false;
+
+// Copies of the database are as private as the database itself.
+constexpr mode_t kPrivateFile = 0600;
+
+} // namespace
+
+std::function<void()> &backupBeforeReplaceHook()
+{
+    static std::function<void()> h;
+    return h;
+}
+
+bool IsFileLocked(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    // Another copy of the program holds its lock for its whole run, also
+    // while it does nothing with the file.
+    if (core::InstanceLock::heldElsewhere(path))
+        return true;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!locked) {
+        // Database engines hold record locks, which flock does not see.
+        // An open-file-description lock conflicts with them, also with
+        // those of this process, and goes away with this descriptor alone.
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+        locked = ::fcntl(fd, F_OFD_SETLK, &fl) != 0;
+#else
+        locked = ::fcntl(fd, F_SETLK, &fl) != 0;
+#endif
+    }
+    ::close(fd);
+    return locked;
+}
+
+bool CopyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
+                      QString *error)
+{
+    // The copy takes the old copy's place only once it is on the disk
+    // whole: synced, as long as the database, and opening with the key with
+    // as many pages as its size holds. A second full read of it would
+    // double the time of a big backup for what the sync has told already.
+    return core::copyFileSafely(
+        from, to, error, kPrivateFile,
+        [&key](const QString &written, QString *why) {
+            return db::Connection::checkFile(written, key, why, db::Connection::Check::Header);
+        },
+        core::ReadBack::No);
+}
+
+QString BackupFileIn(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + kBackupName
+                                              : folder + QLatin1Char('/') + kBackupName;
+}
+
+bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString &backupFolder,
+                    QWidget *parent)
+{
+    const QString datDir = QFileInfo(dbPath).absolutePath();
+    const QString compacted = datDir + QStringLiteral("/tmpDB.mdb");
+    QFile::remove(compacted);
+    processPending();
+    try {
+        {
+            db::Connection source;
+            source.setDatabase(dbPath, key);
+            source.open();
+            source.exportTo(compacted);
+        }
+        processPending();
+        // The database is replaced only by a file that opens with the key
+        // and whose every page the engine has walked.
+        QString why;
+        if (!db::Connection::checkFile(compacted, key, &why))
+            throw db::DbError(QStringLiteral("compacted file: ") + why);
+        if (!QFile::setPermissions(compacted, QFile::ReadOwner | QFile::WriteOwner))
+            throw db::DbError(QStringLiteral("compacted file: cannot make it private"));
+        if (auto &hook = backupBeforeReplaceHook())
+            hook();
+        // One atomic step: the database is the old file until the new one
+        // stands under its name.
+        if (std::rename(QFile::encodeName(compacted).constData(),
+                        QFile::encodeName(dbPath).constData())
+            != 0)
+            throw db::DbError(QStringLiteral("cannot replace the database"));
+        syncFolder(datDir);
+    } catch (const std::exception &) {
+        QFile::remove(compacted);
+        ui::showMessage(QStringLiteral("数据库备份失败"), parent);
+        return false;
+    }
+    processPending();
+    if (!CopyDatabaseFile(dbPath, BackupFileIn(backupFolder), key)) {
+        ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
+        return false;
+    }
+    processPending();
+    return true;
+}
+
+namespace {
+
+// Steps 2 to 8 of the backup, with the connection closed.
+bool backupSteps(const QString &backupFolder, QWidget *parent)
+{
+    const QString dir = core::programDir();
+    const QString dbPath = core::databasePath();
+    for (const char *folder : {"backup", "tmp"}) {
+        const QString path = dir + QLatin1String(folder);
+        if (!QFileInfo::exists(path) && QDir().mkpath(path))
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (QFileInfo::exists(dbPath)) {
+        if (IsFileLocked(dbPath)) {
+            ui::showMessage(QStringLiteral("其他程序可能正在使用文件 ") + dbPath
+                                + QStringLiteral("，请关闭后再执行！"),
+                            parent);
+            return false;
+        }
+        if (!CopyDatabaseFile(dbPath, dir + QStringLiteral("tmp/") + kBackupName,
+                              core::databaseKey())) {
+            ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
+            return false;
+        }
+        processPending();
+        if (!CompactAndCopy(dbPath, core::databaseKey(), backupFolder, parent))
+            return false;
+    }
+    // Reaches the database through the data module's connection, which
+    // opens itself again; a missing database fails here.
+    db::Query &qup = dbhouse()->qup;
+    setSql(qup, {QStringLiteral("update tb_rqb set rq= :rq ")});
+    qup.paramByName(QStringLiteral("rq")) = QDate::currentDate();
+    qup.execSQL();
+    ui::showMessage(QStringLiteral("备份成功！"), parent);
+    return true;
+}
+
+} // namespace
+
+bool RunBackup(const QString &backupFolder, QWidget *parent)
+{
+    // The steps let events through: a second start would work on the
+    // files of the running one.
+    if (g_backupRunning)
+        return false;
+    g_backupRunning = true;
+    struct Running {
+        ~Running() { g_backupRunning = false; }
+    } running;
+
+    // Closing is done when close() returns: nothing to wait for.
+    Tdbhouse *d = dbhouse();
+    d->adoacccon.close();
+    for (db::Query *q : {&d->qalldd, &d->qcpxx, &d->qy})
+        q->close();
+    processPending();
+
+    bool ok = false;
+    try {
+        ok = backupSteps(backupFolder, parent);
+    } catch (...) {
+        // The step's own error is the one to show.
+        try {
+            reopenConnectionAndList();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    reopenConnectionAndList();
+    return ok;
+}
+
+// ---- The window -------------------------------------------------------------
+
+TFormxtbf::TFormxtbf(QWidget *owner) : QDialog(owner), ui(new Ui::TFormxtbf)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Formxtbf"));
+    // A dialog frame without system menu or close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui->Edit1->setEnabled(false);
+    ui->BitBtn4->setVisible(false);
+    ui->BitBtn4->setEnabled(false);
+    controls::showButtonWhileFocused(ui->Edit1, ui->BitBtn4);
+    ui::connectGuarded(ui->RadioButton1, &QRadioButton::clicked, this,
+                       &TFormxtbf::RadioButton1Click);
+    ui::connectGuarded(ui->RadioButton2, &QRadioButton::clicked, this,
+                       &TFormxtbf::RadioButton2Click);
+    ui::connectGuarded(ui->BitBtn4, &QPushButton::clicked, this, &TFormxtbf::BitBtn4Click);
+    ui::connectGuarded(ui->spSkinButton12, &QPushButton::clicked, this,
+                       &TFormxtbf::spSkinButton12Click);
+    ui::connectGuarded(ui->spSkinButton1, &QPushButton::clicked, this,
+                       &TFormxtbf::spSkinButton1Click);
+}
+
+TFormxtbf::~TFormxtbf() = default;
+
+QString TFormxtbf::defaultFolder() const { return core::programDir() + QStringLiteral("backup"); }
+
+void TFormxtbf::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        ui::runGuarded([this] { FormShow(); });
+}
+
+void TFormxtbf::FormShow() { ui->Edit1->setText(defaultFolder()); }
+
+void TFormxtbf::RadioButton1Click()
+{
+    ui->Edit1->setText(defaultFolder());
+    ui->Edit1->setEnabled(false);
+    ui->BitBtn4->setVisible(false);
+    ui->BitBtn4->setEnabled(false);
+}
+
+void TFormxtbf::RadioButton2Click()
+{
+    ui->Edit1->setEnabled(true);
+    ui->BitBtn4->setVisible(true);
+    ui->BitBtn4->setEnabled(true);
+    ui->Edit1->setFocus();
+}
+
+void TFormxtbf::BitBtn4Click()
+{
+    std::unique_ptr<Tqdljfm> chooser(new Tqdljfm(ui->Edit1, this));
+    ui::execDialog(chooser.get());
+}
+
+void TFormxtbf::spSkinButton12Click()
+{
+    const QString folder = ui->RadioButton1->isChecked() ? defaultFolder() : ui->Edit1->text();
+    if (RunBackup(folder, this))
+        accept();
+}
+
+void TFormxtbf::spSkinButton1Click() { reject(); }
+
+} // namespace app

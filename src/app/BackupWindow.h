@@ -1,0 +1,68 @@
+#pragma once
+// TFormxtbf, the window "系统备份".
+// The backup window: copies the database away, compacts it in place and
+// puts a copy of the compacted file into a backup folder.
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TFormxtbf;
+}
+
+namespace app {
+
+// True when the file exists and cannot be opened for reading and writing,
+// another copy of the program works on it, or another holder has it locked
+// (flock or record locks).
+bool IsFileLocked(const QString &path);
+
+// Copies a database file so that the copy takes the place of an older one
+// only when all of it is on the disk, reads back as the original and opens
+// with the key; the copy is private to its owner.
+bool CopyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
+                      QString *error = nullptr);
+
+// The backup file inside a folder; a root folder keeps its single '/'.
+QString BackupFileIn(const QString &folder);
+
+// Compacts the database into dat/tmpDB.mdb, checks the result, puts it in
+// place of the database and copies it into the backup folder. Shows its
+// own failure message and returns false on failure.
+bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString &backupFolder,
+                    QWidget *parent);
+
+// The whole backup in its order, into the given folder; shows its messages
+// and reopens the connection and the list at the end. True on success;
+// false on failure and when a backup is running already.
+bool RunBackup(const QString &backupFolder, QWidget *parent);
+
+// Lets tests break in between compaction and replacement; an error thrown
+// there counts as a failure of the replacement.
+std::function<void()> &backupBeforeReplaceHook();
+
+class TFormxtbf : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormxtbf(QWidget *owner = nullptr);
+    ~TFormxtbf() override;
+
+    void FormShow();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void BitBtn4Click();       // "...": the folder chooser
+    void spSkinButton12Click(); // "备份"
+    void spSkinButton1Click();  // "返回"
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QString defaultFolder() const;
+
+    std::unique_ptr<Ui::TFormxtbf> ui;
+};
+
+} // namespace app

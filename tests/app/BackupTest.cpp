@@ -1,0 +1,416 @@
+// The backup: copy, compaction in place, copy into the backup folder, the
+// folder chooser, and that the database survives every failure.
+#include "support/Hooks.h"
+#include "support/ProgramFolder.h"
+
+#include "app/ProgramMain.h"
+#include "app/TFormmain.h"
+#include "app/DataModule.h"
+#include "app/BackupFolderDialog.h"
+#include "app/BackupWindow.h"
+#include "core/AppConfig.h"
+#include "db/Connection.h"
+#include "core/InstanceLock.h"
+#include "db/Query.h"
+#include "platform/SmallDisk.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+using Rows = QList<QPair<qint64, QString>>;
+
+// The waybills of a database file, opened with the program's key.
+Rows waybillsIn(const QString &path)
+{
+    db::Connection c;
+    c.setDatabase(path, core::databaseKey());
+    c.open();
+    db::Query q(&c);
+    q.sql().add("select iid, tbyhm from tb_ddb order by iid");
+    q.open();
+    Rows rows;
+    for (q.first(); !q.eof(); q.next())
+        rows << qMakePair(q.fieldByName("iid").asInteger(), q.fieldByName("tbyhm").asString());
+    return rows;
+}
+
+void exec(const QString &sql, const QVariantHash &params = {})
+{
+    db::Query q(&app::dbhouse()->adoacccon);
+    q.sql().add(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.paramByName(it.key()) = it.value();
+    q.execSQL();
+}
+
+QDate lastBackupDate()
+{
+    db::Query q(&app::dbhouse()->adoacccon);
+    q.sql().add("select rq from tb_rqb");
+    q.open();
+    return q.fieldByName("rq").asDateTime().date();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A program with waybills 1..n of which all but `keep` are deleted, the
+// list open and the date of the last backup set long ago.
+struct BackupFixture {
+    MsgRecorder msgs;
+    RunningProgram run;
+    QString dir = run.folder().dir();
+    QString dbPath = run.folder().databasePath();
+    DialogAnswers answers; // after the start-up's own
+
+    explicit BackupFixture(int n = 20, int keep = 5)
+    {
+        const QString filler(200, QChar('x'));
+        app::dbhouse()->adoacccon.execScript("BEGIN");
+        for (int i = 1; i <= n; ++i)
+            exec("insert into tb_ddb(tbyhm, bz, sjcjrq) values(:n, :bz, :d)",
+                 {{"n", QString("收件人%1").arg(i)}, {"bz", filler}, {"d", QDate(2024, 1, 2)}});
+        app::dbhouse()->adoacccon.execScript("COMMIT");
+        exec("delete from tb_ddb where iid > :k", {{"k", keep}});
+        exec("update tb_rqb set rq= :rq", {{"rq", QDate(2001, 2, 3)}});
+        app::setSql(app::dbhouse()->qalldd, {"select * from tb_ddb order by iid "});
+        app::dbhouse()->qalldd.open();
+        msgs.clear();
+    }
+
+    // Opens the backup window from the menu; fill prepares it, then "备份"
+    // is clicked. Returns the window's result.
+    int backup(const std::function<void(QDialog *)> &fill = {})
+    {
+        int result = -2;
+        answers.handlers["Formxtbf"] = [&](QDialog *d) {
+            EXPECT_TRUE(app::state().BackupFromMainMenu);
+            if (fill)
+                fill(d);
+            d->findChild<QPushButton *>("spSkinButton12")->click();
+            result = d->isVisible() ? 0 : d->result();
+            return -1;
+        };
+        run.program().mainWindow()->s_czyglClick();
+        return result;
+    }
+
+    void expectReopened()
+    {
+        EXPECT_FALSE(app::state().BackupFromMainMenu);
+        EXPECT_TRUE(app::dbhouse()->adoacccon.isOpen());
+        EXPECT_TRUE(app::dbhouse()->qalldd.isOpen());
+        EXPECT_EQ(app::dbhouse()->qalldd.recordCount(), waybillsIn(dbPath).size());
+    }
+};
+
+} // namespace
+
+TEST(Backup, CopiesCompactsAndReopensTheList)
+{
+    BackupFixture f(3000, 10);
+    const Rows before = waybillsIn(f.dbPath);
+    const qint64 sizeBefore = QFileInfo(f.dbPath).size();
+
+    // A second click while the backup runs is ignored.
+    QDialog *window = nullptr;
+    bool clicked = false;
+    app::backupBeforeReplaceHook() = [&] {
+        if (!std::exchange(clicked, true))
+            window->findChild<QPushButton *>("spSkinButton12")->click();
+    };
+    EXPECT_EQ(f.backup([&](QDialog *d) { window = d; }), QDialog::Accepted);
+    app::backupBeforeReplaceHook() = nullptr;
+    EXPECT_EQ(f.msgs.texts(), QStringList{"备份成功！"});
+
+    for (const QString &copy : {f.dir + "backup/wgmry.mdb", f.dir + "tmp/wgmry.mdb"})
+        EXPECT_EQ(waybillsIn(copy), before) << copy.toStdString();
+    // Copies and the compacted database are readable by their owner only.
+    for (const QString &file : {f.dir + "backup/wgmry.mdb", f.dir + "tmp/wgmry.mdb", f.dbPath}) {
+        const QFile::Permissions p = QFile::permissions(file);
+        EXPECT_TRUE(p.testFlags(QFile::ReadOwner | QFile::WriteOwner)) << file.toStdString();
+        EXPECT_EQ(p & 0x00ff, 0) << file.toStdString(); // nothing for group or others
+    }
+    EXPECT_EQ(waybillsIn(f.dbPath), before);
+    EXPECT_LT(QFileInfo(f.dbPath).size() * 4, sizeBefore);
+    EXPECT_EQ(QFileInfo(f.dir + "tmp/wgmry.mdb").size(), sizeBefore);
+    EXPECT_TRUE(db::Connection::checkFile(f.dbPath, core::databaseKey()));
+    EXPECT_EQ(lastBackupDate(), QDate::currentDate());
+    f.expectReopened();
+    // The autonumber goes on after the deleted waybills.
+    exec("insert into tb_ddb(tbyhm) values('新')");
+    EXPECT_EQ(waybillsIn(f.dbPath).last().first, 3001);
+
+    // A second backup replaces the first; no temporary file stays behind.
+    f.msgs.clear();
+    EXPECT_EQ(f.backup(), QDialog::Accepted);
+    EXPECT_EQ(f.msgs.texts(), QStringList{"备份成功！"});
+    EXPECT_EQ(entries(f.dir + "backup"), QStringList{"wgmry.mdb"});
+    EXPECT_EQ(entries(f.dir + "tmp"), QStringList{"wgmry.mdb"});
+    EXPECT_EQ(entries(f.dir + "dat"), (QStringList{"dzxcb.mdb", "dzxcb.mdb.lock"}));
+    EXPECT_EQ(waybillsIn(f.dir + "backup/wgmry.mdb").size(), 11);
+    f.expectReopened();
+}
+
+TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
+{
+    struct Case {
+        const char *name;
+        std::function<void(BackupFixture &)> setUp;
+        QString folder; // relative to the program folder; empty: default
+        QString message;
+    };
+    int lockFd = -1;
+    const QList<Case> cases = {
+        {"folder under a regular file",
+         [](BackupFixture &f) { QFile(f.dir + "afile").open(QIODevice::WriteOnly); },
+         "afile/sub", "数据库备份没有成功！"},
+        {"failure between compaction and replacement",
+         [](BackupFixture &) {
+             app::backupBeforeReplaceHook() = [] { throw ui::AppError("simulated"); };
+         },
+         {}, "数据库备份失败"},
+        {"database locked by another program",
+         [&](BackupFixture &f) {
+             lockFd = ::open(QFile::encodeName(f.dbPath).constData(), O_RDWR);
+             ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+         },
+         {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupFixture f;
+        const Rows before = waybillsIn(f.dbPath);
+        c.setUp(f);
+        const QString message = c.message.isEmpty()
+            ? "其他程序可能正在使用文件 " + f.dbPath + "，请关闭后再执行！"
+            : c.message;
+        const int result = f.backup([&](QDialog *d) {
+            if (c.folder.isEmpty())
+                return;
+            d->findChild<QRadioButton *>("RadioButton2")->click();
+            d->findChild<QLineEdit *>("Edit1")->setText(f.dir + c.folder);
+        });
+        app::backupBeforeReplaceHook() = nullptr;
+        if (lockFd >= 0) {
+            ::close(lockFd);
+            lockFd = -1;
+            EXPECT_FALSE(QFile::exists(f.dir + "tmp/wgmry.mdb"));
+        }
+        EXPECT_EQ(result, 0) << "the window stays open";
+        EXPECT_EQ(f.msgs.texts(), QStringList{message});
+        EXPECT_EQ(waybillsIn(f.dbPath), before);
+        EXPECT_TRUE(db::Connection::checkFile(f.dbPath, core::databaseKey()));
+        EXPECT_EQ(lastBackupDate(), QDate(2001, 2, 3));
+        EXPECT_FALSE(QFile::exists(f.dir + "dat/tmpDB.mdb"));
+        f.expectReopened();
+    }
+}
+
+// A copy that does not fit on its disk is reported, and the copy that was
+// there before stays as it was.
+TEST(Backup, ACopyThatDoesNotFitKeepsTheOldCopy)
+{
+    testdisk::SmallDisk disk(1024);
+    SMALL_DISK_OR_SKIP(disk);
+    BackupFixture f;
+    const QString folder = QFileInfo(disk.filePath("x")).absolutePath();
+    auto chosenFolder = [&](QDialog *d) {
+        d->findChild<QRadioButton *>("RadioButton2")->click();
+        d->findChild<QLineEdit *>("Edit1")->setText(folder);
+    };
+    ASSERT_EQ(f.backup(chosenFolder), QDialog::Accepted);
+    const QByteArray oldCopy = testdisk::readFile(folder + "/wgmry.mdb");
+    ASSERT_FALSE(oldCopy.isEmpty());
+    // The database grows beyond what the disk has left.
+    const QString filler(400, QChar('y'));
+    app::dbhouse()->adoacccon.execScript("BEGIN");
+    for (int i = 0; i < 3000; ++i)
+        exec("insert into tb_ddb(tbyhm, bz) values('大', :bz)", {{"bz", filler}});
+    app::dbhouse()->adoacccon.execScript("COMMIT");
+    exec("update tb_rqb set rq= :rq", {{"rq", QDate(2001, 2, 3)}});
+    ASSERT_TRUE(disk.fill(64 * 1024));
+    const Rows before = waybillsIn(f.dbPath);
+    f.msgs.clear();
+
+    EXPECT_EQ(f.backup(chosenFolder), 0) << "the window stays open";
+    EXPECT_EQ(f.msgs.texts(), QStringList{"数据库备份没有成功！"});
+    EXPECT_EQ(testdisk::readFile(folder + "/wgmry.mdb"), oldCopy);
+    EXPECT_EQ(disk.entries(), QStringList{"wgmry.mdb"});
+    EXPECT_EQ(lastBackupDate(), QDate(2001, 2, 3));
+    EXPECT_EQ(waybillsIn(f.dbPath), before);
+    f.expectReopened();
+}
+
+// The copy before compaction on a full disk stops the backup before the
+// database is touched.
+TEST(Backup, AFullDiskForTheFirstCopyLeavesEverything)
+{
+    testdisk::SmallDisk disk(256);
+    SMALL_DISK_OR_SKIP(disk);
+    BackupFixture f(3000, 3000);
+    const QString tmpFolder = QFileInfo(disk.filePath("x")).absolutePath();
+    ASSERT_TRUE(testdisk::writeFile(tmpFolder + "/wgmry.mdb", "an older copy"));
+    ASSERT_TRUE(QFile::link(tmpFolder, f.dir + "tmp"));
+    ASSERT_TRUE(disk.fill(16 * 1024));
+    const QByteArray database = testdisk::readFile(f.dbPath);
+
+    EXPECT_EQ(f.backup(), 0);
+    EXPECT_EQ(f.msgs.texts(), QStringList{"数据库备份没有成功！"});
+    EXPECT_EQ(testdisk::readFile(tmpFolder + "/wgmry.mdb"), "an older copy");
+    EXPECT_EQ(disk.entries(), QStringList{"wgmry.mdb"});
+    EXPECT_EQ(testdisk::readFile(f.dbPath), database);
+    EXPECT_FALSE(QFile::exists(f.dir + "backup/wgmry.mdb"));
+    EXPECT_EQ(lastBackupDate(), QDate(2001, 2, 3));
+    f.expectReopened();
+}
+
+TEST(Backup, LockedFilesAreInUse)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("a.mdb");
+    const QByteArray key("k");
+    db::Connection::createFile(file, key);
+    const QString missing = tmp.filePath("none.mdb");
+    EXPECT_FALSE(app::IsFileLocked(missing));
+    EXPECT_FALSE(app::IsFileLocked(file));
+    EXPECT_TRUE(app::IsFileLocked(tmp.path())) << "cannot be opened for writing";
+
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(app::IsFileLocked(file)) << "flock";
+    ::close(fd);
+    EXPECT_FALSE(app::IsFileLocked(file));
+
+    // A writer of the database engine holds record locks.
+    db::Connection writer;
+    writer.setDatabase(file, key);
+    writer.open();
+    writer.execScript("BEGIN IMMEDIATE; CREATE TABLE t(x);");
+    EXPECT_TRUE(app::IsFileLocked(file)) << "record lock";
+    writer.execScript("COMMIT");
+    writer.close();
+    EXPECT_FALSE(app::IsFileLocked(file));
+
+    // Another copy of the program holds its lock while it does nothing.
+    QProcess holder;
+    holder.start("flock", {"-n", "-o", core::InstanceLock::lockPathFor(file), "sleep", "30"});
+    ASSERT_TRUE(holder.waitForStarted());
+    // The holder takes the lock a moment after it starts, and a busy
+    // machine may make that moment long.
+    auto lockedWithin = [&](bool wanted) {
+        for (int i = 0; i < 500 && app::IsFileLocked(file) != wanted; ++i)
+            QThread::msleep(20);
+        return app::IsFileLocked(file) == wanted;
+    };
+    EXPECT_TRUE(lockedWithin(true)) << "another program";
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_TRUE(lockedWithin(false));
+}
+
+TEST(Backup, ChosenFolderThroughTheChooser)
+{
+    BackupFixture f;
+    QTemporaryDir target;
+    const QString folder = QDir::cleanPath(target.path());
+    QStringList inputs;
+    ui::setInputHook([&](const QString &caption, const QString &prompt, bool *ok) {
+        inputs << caption << prompt;
+        *ok = true;
+        return QString("新备份");
+    });
+    const int result = f.backup([&](QDialog *d) {
+        auto *edit = d->findChild<QLineEdit *>("Edit1");
+        d->findChild<QRadioButton *>("RadioButton2")->click();
+        EXPECT_TRUE(edit->isEnabled());
+        auto *dots = d->findChild<QPushButton *>("BitBtn4");
+        EXPECT_TRUE(dots->isVisible());
+        f.answers.handlers["qdljfm"] = [&](QDialog *c) {
+            auto *chooser = static_cast<app::Tqdljfm *>(c);
+            auto *list = c->findChild<QListView *>("DirectoryListBox1");
+            auto *model = static_cast<QFileSystemModel *>(list->model());
+            auto *ok = c->findChild<QPushButton *>("BitBtn2");
+            // The program's database folder is refused, by double-click too.
+            chooser->openFolder(f.dir);
+            emit list->doubleClicked(model->index(f.dir + "dat"));
+            EXPECT_EQ(chooser->currentFolder(), QDir::cleanPath(f.dir + "dat"));
+            ok->click();
+            EXPECT_TRUE(c->isVisible());
+            EXPECT_EQ(f.msgs.lastText(), "不能和系统在用的数据库路径相同，请重新选择!");
+            EXPECT_EQ(f.msgs.calls.last().caption, "提示");
+            EXPECT_EQ(f.msgs.calls.last().icon, QMessageBox::Information);
+            EXPECT_EQ(edit->text(), f.dir + "backup");
+            // A new folder inside the one shown, then chosen.
+            chooser->openFolder(folder);
+            c->findChild<QPushButton *>("BitBtn1")->click();
+            chooser->openFolder(folder + "/新备份");
+            ok->click();
+            EXPECT_FALSE(c->isVisible());
+            return -1;
+        };
+        dots->click();
+        EXPECT_EQ(edit->text(), folder + "/新备份");
+        f.msgs.clear();
+    });
+    ui::setInputHook(nullptr);
+    EXPECT_EQ(inputs, (QStringList{"新建文件夹", "新文件夹名称："}));
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(f.msgs.texts(), QStringList{"备份成功！"});
+    EXPECT_EQ(waybillsIn(folder + "/新备份/wgmry.mdb"), waybillsIn(f.dbPath));
+    EXPECT_FALSE(QFile::exists(f.dir + "backup/wgmry.mdb"));
+}
+
+TEST(Backup, RootFoldersAndRefusedDrives)
+{
+    EXPECT_EQ(app::BackupFileIn("/"), "/wgmry.mdb");
+    EXPECT_EQ(app::BackupFileIn("/media/usb"), "/media/usb/wgmry.mdb");
+    QLineEdit target;
+    app::Tqdljfm chooser(&target);
+    auto *drives = chooser.findChild<QComboBox *>("DriveComboBox1");
+    chooser.openFolder(QDir::tempPath());
+    const int root = drives->findData("/");
+    ASSERT_GE(root, 0);
+    drives->setCurrentIndex(root);
+    emit drives->activated(root);
+    EXPECT_EQ(chooser.currentFolder(), "/");
+
+    struct Case {
+        bool ready, readOnly;
+        const char *type;
+        QString refusal;
+    } cases[] = {
+        {true, false, "ext4", {}},
+        {false, false, "vfat", "驱动器内没有磁盘!"},
+        {true, true, "iso9660", "光盘是只读的存储器，不能保存!"},
+        {true, true, "udf", "光盘是只读的存储器，不能保存!"},
+        {true, true, "vfat", "软盘不可写，请检查软盘是否写保护!"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(app::DriveRefusal(c.ready, c.readOnly, c.type), c.refusal) << c.type;
+}
