@@ -6,9 +6,9 @@
 #include "support/ProgramFolder.h"
 #include "support/TestApp.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "core/AppConfig.h"
 #include "core/Convert.h"
 #include "db/Connection.h"
@@ -109,7 +109,8 @@ QString generatedDatabase(const DbSpec &spec)
     h.addData(fileHash(source + QStringLiteral("/data/regions.tsv")));
     const QString stem = QStringLiteral("w%1-b%2-").arg(spec.waybills).arg(books);
     const QString name = stem + today.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-')
-                         + QString::fromLatin1(h.result().toHex().left(10)) + QStringLiteral(".mdb");
+                         + QString::fromLatin1(h.result().toHex().left(10))
+                         + QStringLiteral(".mdb");
     QString dir = qEnvironmentVariable("TESMARK_BENCH_DATA");
     if (dir.isEmpty())
         dir = QStringLiteral(TESMARK_BENCH_DATA_DIR);
@@ -180,12 +181,8 @@ long readAllRows(sqlite3_stmt *st)
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                break;
-            case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                break;
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
             case SQLITE_TEXT:
                 benchmark::DoNotOptimize(sqlite3_column_text(st, c));
                 benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
@@ -194,8 +191,7 @@ long readAllRows(sqlite3_stmt *st)
                 benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
                 benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         ++rows;
@@ -256,8 +252,8 @@ void bareLookupData(sqlite3 *db)
 QStringList lookupDataStatements()
 {
     const QString provinces = withLiterals(statements::Provinces, provinceBinds());
-    return {withLiterals(statements::SenderBook), withLiterals(statements::RecipientBook), provinces,
-            provinces};
+    return {withLiterals(statements::SenderBook), withLiterals(statements::RecipientBook),
+            provinces, provinces};
 }
 
 void bareExec(sqlite3 *db, const char *sql)
@@ -278,7 +274,9 @@ QStringList connectionPragmas(sqlite3 *db)
         const QByteArray sql = QByteArray("PRAGMA ") + name;
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK
             && sqlite3_step(st) == SQLITE_ROW)
-            out << QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(name)).arg(sqlite3_column_int64(st, 0));
+            out << QStringLiteral("PRAGMA %1 = %2")
+                       .arg(QLatin1String(name))
+                       .arg(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
     }
     return out;
@@ -319,7 +317,10 @@ void touchWaybills(sqlite3 *db)
 
 // ---- Child processes ---------------------------------------------------------------
 
-bool haveSqlcipherCli() { return !QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty(); }
+bool haveSqlcipherCli()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty();
+}
 
 ChildRun runChild(const QString &program, const QStringList &args, const QString &stdinFile)
 {
@@ -337,8 +338,8 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
                                         : QString();
     std::vector<QByteArray> storage;
     if (!timeTool.isEmpty())
-        for (const QString &a : {timeTool, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"),
-                                 peak.fileName()})
+        for (const QString &a : {timeTool, QStringLiteral("-f"), QStringLiteral("%M"),
+                                 QStringLiteral("-o"), peak.fileName()})
             storage.push_back(QFile::encodeName(a));
     storage.push_back(QFile::encodeName(program));
     for (const QString &a : args)
@@ -349,7 +350,8 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const QByteArray in = stdinFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(stdinFile);
+    const QByteArray in =
+        stdinFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(stdinFile);
     posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errors.handle(), 2);
@@ -358,12 +360,12 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        out.error = QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(rc)));
+        out.error = QStringLiteral("cannot start %1: %2")
+                        .arg(program, QString::fromLocal8Bit(strerror(rc)));
         return out;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // In kB; the last line, after any note of a failure.
     const QList<QByteArray> lines = peak.readAll().trimmed().split('\n');
@@ -371,7 +373,8 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
     out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!out.ok) {
         errors.seek(0);
-        out.error = QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(errors.readAll()));
+        out.error =
+            QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(errors.readAll()));
     }
     return out;
 }
@@ -386,8 +389,8 @@ ChildRun runSqlcipher(const QString &db, const QStringList &statements)
         text += s.toUtf8() + ";\n";
     if (script.write(text) != text.size() || !script.flush())
         return {false, 0, 0, QStringLiteral("cannot write the script")};
-    return runChild(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), QStringLiteral("-bail"), db},
-                    script.fileName());
+    return runChild(QStringLiteral("sqlcipher"),
+                    {QStringLiteral("-batch"), QStringLiteral("-bail"), db}, script.fileName());
 }
 
 QString withLiterals(const char *sql, const std::vector<Bind> &binds)
@@ -444,7 +447,8 @@ void timeCli(benchmark::State &state, const QString &db, const QStringList &stat
     if (subtractOpen) {
         open = 1e9;
         for (int i = 0; i < 3; ++i) {
-            const ChildRun r = runSqlcipher(db, {QStringLiteral("select count(*) from sqlite_master")});
+            const ChildRun r =
+                runSqlcipher(db, {QStringLiteral("select count(*) from sqlite_master")});
             if (!r.ok) {
                 skip(state, r.error);
                 return;
@@ -480,9 +484,9 @@ struct BenchProgram::Folder {
 };
 
 BenchProgram::BenchProgram(const QString &database)
-    : m_folder(std::make_unique<Folder>(database)), m_msgs(std::make_unique<testsupport::MsgRecorder>())
-{
-}
+    : m_folder(std::make_unique<Folder>(database)),
+      m_msgs(std::make_unique<testsupport::MsgRecorder>())
+{}
 
 BenchProgram::~BenchProgram()
 {
@@ -516,7 +520,8 @@ BenchProgram::StartTimes BenchProgram::start()
     QCoreApplication::processEvents();
     const qint64 painted = clock.nsecsElapsed();
     if (!app::state().LoginOk || !loginFrom)
-        fail(QStringLiteral("the login did not succeed: ") + m_msgs->texts().join(QLatin1Char('|')));
+        fail(QStringLiteral("the login did not succeed: ")
+             + m_msgs->texts().join(QLatin1Char('|')));
     times.createSeconds = double(created) * 1e-9;
     times.connectSeconds = double(loginFrom - created) * 1e-9;
     times.loginSeconds = double(loginTo - loginFrom) * 1e-9;
@@ -544,7 +549,10 @@ void BenchProgram::checkMessages(const QStringList &expected)
         fail(QStringLiteral("message: ") + unexpected.join(QStringLiteral(" | ")));
 }
 
-app::TFormmain *BenchProgram::mainWindow() const { return m_program ? m_program->mainWindow() : nullptr; }
+app::TFormmain *BenchProgram::mainWindow() const
+{
+    return m_program ? m_program->mainWindow() : nullptr;
+}
 
 entry::EntryPage *BenchProgram::entryPage() const
 {
@@ -587,7 +595,10 @@ benchmark::internal::Benchmark *add(const std::string &op, const std::string &va
         ->UseManualTime();
 }
 
-void skip(benchmark::State &state, const QString &why) { state.SkipWithError(why.toUtf8().constData()); }
+void skip(benchmark::State &state, const QString &why)
+{
+    state.SkipWithError(why.toUtf8().constData());
+}
 
 namespace {
 QtMessageHandler g_previousHandler = nullptr;

@@ -208,11 +208,11 @@ public:
     // one turn of the event loop (the window painted). Throws when the
     // login did not succeed.
     struct StartTimes {
-        double createSeconds = 0; // settings, windows, data module, pages
+        double createSeconds = 0;  // settings, windows, data module, pages
         double connectSeconds = 0; // show until the login dialog
-        double loginSeconds = 0;  // the login dialog's work
-        double listSeconds = 0;   // status, look-up data, list, grid
-        double paintSeconds = 0;  // the first turn of the event loop
+        double loginSeconds = 0;   // the login dialog's work
+        double listSeconds = 0;    // status, look-up data, list, grid
+        double paintSeconds = 0;   // the first turn of the event loop
         double total() const
         {
             return createSeconds + connectSeconds + loginSeconds + listSeconds + paintSeconds;
@@ -284,8 +284,8 @@ int benchMain(int argc, char **argv, const std::function<void()> &atEnd = {});
 
 struct WaybillFill {
     int rows = 100000;
-    int days = 730;    // entry dates spread over this many days up to today
-    int senders = 50;  // mcdp "寄件人0" .. "寄件人<senders-1>"
+    int days = 730;   // entry dates spread over this many days up to today
+    int senders = 50; // mcdp "寄件人0" .. "寄件人<senders-1>"
     bool ticked = false;
 };
 

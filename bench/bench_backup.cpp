@@ -130,8 +130,8 @@ void backupBare(benchmark::State &state, int size)
             // Attaching creates the new file; an attached file takes the
             // main one's open flags. The export's commit syncs it.
             const BareConnection conn(c.db(), f.pragmas, SQLITE_OPEN_CREATE);
-            const QByteArray attach = "ATTACH DATABASE '" + c.compacted().toUtf8() + "' AS compacted KEY '"
-                                      + databaseKey() + "'";
+            const QByteArray attach = "ATTACH DATABASE '" + c.compacted().toUtf8()
+                                      + "' AS compacted KEY '" + databaseKey() + "'";
             bareExec(conn.handle(), attach.constData());
             bareExec(conn.handle(), "SELECT sqlcipher_export('compacted')");
             bareExec(conn.handle(), "DETACH DATABASE compacted");
@@ -162,15 +162,18 @@ void backupCli(benchmark::State &state, int size)
     }
     const ChainFolder &c = f.chain;
     const QString key = QString::fromLatin1(databaseKey());
-    const QString export_ = QStringLiteral("PRAGMA key='%1';\\nATTACH DATABASE '%2' AS compacted KEY '%1';\\n"
-                                           "SELECT sqlcipher_export('compacted');\\nDETACH DATABASE compacted;\\n")
-                                .arg(key, c.compacted());
-    const QString script = QStringLiteral("set -e; cp %1 %2; rm -f %3; printf %4 | sqlcipher -batch -bail %1 "
-                                          ">/dev/null; mv %3 %1; cp %1 %5")
-                               .arg(shellQuoted(c.db()), shellQuoted(c.before()), shellQuoted(c.compacted()),
-                                    shellQuoted(export_), shellQuoted(c.backup()));
+    const QString export_ =
+        QStringLiteral("PRAGMA key='%1';\\nATTACH DATABASE '%2' AS compacted KEY '%1';\\n"
+                       "SELECT sqlcipher_export('compacted');\\nDETACH DATABASE compacted;\\n")
+            .arg(key, c.compacted());
+    const QString script =
+        QStringLiteral("set -e; cp %1 %2; rm -f %3; printf %4 | sqlcipher -batch -bail %1 "
+                       ">/dev/null; mv %3 %1; cp %1 %5")
+            .arg(shellQuoted(c.db()), shellQuoted(c.before()), shellQuoted(c.compacted()),
+                 shellQuoted(export_), shellQuoted(c.backup()));
     double peak = 0;
-    if (const ChildRun warm = runChild(QStringLiteral("bash"), {QStringLiteral("-c"), script}); !warm.ok) {
+    if (const ChildRun warm = runChild(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        !warm.ok) {
         skip(state, warm.error);
         return;
     }

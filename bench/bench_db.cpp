@@ -75,7 +75,8 @@ void serialProgram(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     qint64 next = 0;
-    timeRounds(state, [&] { next = app::NextWaybillSerial(); }, [&] { touchWaybills(f.connection()); });
+    timeRounds(
+        state, [&] { next = app::NextWaybillSerial(); }, [&] { touchWaybills(f.connection()); });
     if (next != f.waybills + 1)
         skip(state, QStringLiteral("next serial %1").arg(next));
 }
@@ -89,10 +90,12 @@ void serialBare(benchmark::State &state, int size)
 void registerAll()
 {
     for (int n : waybillSizes()) {
+        // clang-format off
         add("DataLayerAll", "program", n, [](benchmark::State &s, int size) { listProgram(s, size, 750); });
         add("DataLayerAll", "bare", n, [](benchmark::State &s, int size) { listBare(s, size, 750); });
         add("DataLayer30Days", "program", n, [](benchmark::State &s, int size) { listProgram(s, size, 30); });
         add("DataLayer30Days", "bare", n, [](benchmark::State &s, int size) { listBare(s, size, 30); });
+        // clang-format on
         add("NextSerial", "program", n, serialProgram)->Unit(benchmark::kMicrosecond);
         add("NextSerial", "bare", n, serialBare)->Unit(benchmark::kMicrosecond);
     }

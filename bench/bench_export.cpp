@@ -7,8 +7,8 @@
 // lines through the same kind of safe file.
 #include "BenchSupport.h"
 
-#include "app/TFormmain.h"
 #include "app/DataModule.h"
+#include "app/TFormmain.h"
 #include "core/Convert.h"
 #include "entry/EntryPage.h"
 #include "export/DesktopApp.h"
@@ -32,8 +32,8 @@ using namespace benchsupport;
 namespace {
 
 struct Format {
-    const char *name;      // of the benchmark
-    const char *filter;    // the save dialog's entry, by its beginning
+    const char *name;   // of the benchmark
+    const char *filter; // the save dialog's entry, by its beginning
     const char *extension;
 };
 const Format kXls = {"ExportXls", "EXCEL", "xls"};
@@ -59,7 +59,8 @@ struct Fixture {
         page->findChild<QLineEdit *>(QStringLiteral("Edit21"))->clear();
         page->findChild<QLineEdit *>(QStringLiteral("Edit22"))
             ->setText(core::dateToStr(QDate::currentDate().addDays(-30)));
-        page->findChild<QLineEdit *>(QStringLiteral("Edit23"))->setText(core::dateToStr(QDate::currentDate()));
+        page->findChild<QLineEdit *>(QStringLiteral("Edit23"))
+            ->setText(core::dateToStr(QDate::currentDate()));
         page->findChild<QPushButton *>(QStringLiteral("spSkinButton12"))->click();
         prog.checkMessages();
         if (app::dbhouse()->qalldd.recordCount() != size)
@@ -120,7 +121,8 @@ void exportProgram(benchmark::State &state, int size, const Format &format)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     f.format = &format;
-    timeRounds(state, [&] { f.exportByMenu(); }, [&] { QFile::remove(f.file()); });
+    timeRounds(
+        state, [&] { f.exportByMenu(); }, [&] { QFile::remove(f.file()); });
     state.counters["rows"] = f.rows();
     state.counters["file_MB"] = double(QFile(f.file()).size()) / 1e6;
 }

@@ -42,7 +42,7 @@ struct Fixture {
         conn.setDatabase(path, databaseKey());
         conn.open();
         bare = std::make_unique<BareConnection>(path, connectionPragmas(conn.handle()));
-        grid.setColumns(entry::WaybillListColumns());
+        grid.setColumns(entry::waybillListColumns());
         grid.setShowSerialNo(true);
         grid.setDataSource(&ds);
         grid.resize(1200, 700);
@@ -61,7 +61,8 @@ struct Fixture {
 void listProgram(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
-    timeRounds(state, [&] { f.list(); }, [&] { touchWaybills(f.conn.handle()); });
+    timeRounds(
+        state, [&] { f.list(); }, [&] { touchWaybills(f.conn.handle()); });
     state.counters["rows"] = f.grid.displayModel()->rowCount();
 }
 

@@ -58,7 +58,8 @@ struct Fixture {
 void wholeListProgram(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
-    timeRounds(state, [&] { f.listAll(); }, [&] { touchWaybills(f.prog.connection()); });
+    timeRounds(
+        state, [&] { f.listAll(); }, [&] { touchWaybills(f.prog.connection()); });
     if (f.listed() != f.waybills)
         skip(state, QStringLiteral("listed %1 of %2").arg(f.listed()).arg(f.waybills));
     state.counters["rows"] = f.listed();
@@ -69,7 +70,8 @@ void wholeListBare(benchmark::State &state, int size)
     Fixture &f = fixtureFor<Fixture>(size);
     long rows = 0;
     timeRounds(state, [&] {
-        rows = bareSelect(f.prog.bare(), statements::WaybillList, waybillListBinds(f.lowerBound(), f.to));
+        rows = bareSelect(f.prog.bare(), statements::WaybillList,
+                          waybillListBinds(f.lowerBound(), f.to));
     });
     state.counters["rows"] = double(rows);
 }

@@ -80,9 +80,11 @@ struct Fixture {
         QFile::remove(indexedCopy);
         if (!QFile::copy(prog.databasePath(), indexedCopy))
             throw std::runtime_error("cannot copy the database");
-        indexed = std::make_unique<BareConnection>(indexedCopy, connectionPragmas(prog.connection()));
-        bareExec(indexed->handle(), "CREATE INDEX IF NOT EXISTS bench_fhrxxb_py ON tb_fhrxxb(tbyhmpy);"
-                                    "CREATE INDEX IF NOT EXISTS bench_fhrxxb_name ON tb_fhrxxb(tbyhm);");
+        indexed =
+            std::make_unique<BareConnection>(indexedCopy, connectionPragmas(prog.connection()));
+        bareExec(indexed->handle(),
+                 "CREATE INDEX IF NOT EXISTS bench_fhrxxb_py ON tb_fhrxxb(tbyhmpy);"
+                 "CREATE INDEX IF NOT EXISTS bench_fhrxxb_name ON tb_fhrxxb(tbyhm);");
         return indexed->handle();
     }
 };

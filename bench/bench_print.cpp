@@ -83,7 +83,7 @@ void ProgramBatchPrint(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     timed(state, size, "program", [&] {
-        if (!print::StageSelectedWaybills(courier()))
+        if (!print::stageSelectedWaybills(courier()))
             throw std::runtime_error("nothing staged");
         print::MarkWaybillsPrinted();
         f.prog.checkMessages();
@@ -139,14 +139,14 @@ void bareStaging(sqlite3 *db, int size)
 {
     // Staged column -> waybill column, or sender column (prefix "s.").
     const std::pair<const char *, const char *> sources[] = {
-        {"tbyhm", "tbyhm"},   {"sjcjrq", "sjcjrq"}, {"kddh", "kddh"},     {"kdmc", "kdmc"},
-        {"sfrdz", "sfrdz"},   {"sfsf", "sfsf"},     {"sfsq", "sfsq"},     {"sfdq", "sfdq"},
-        {"sfrxm", "sfrxm"},   {"sjh", "sjh"},       {"dhhm", "dhhm"},     {"hbxh", "hbxh"},
-        {"fhrxm", "s.jjr"},   {"fhrdz", "s.jjrdz"}, {"fhrsjhm", "s.sjhm"}, {"fhrdhhm", "s.dh"},
-        {"fhrq", "sjcjrq"},   {"fhrdw", "s.dwmc"},  {"ddh", "ddh"},       {"fhjbr", "s.jbr"},
-        {"fhnr", "fhnr"},     {"zsl", "gmsl"},      {"xjjs", "xjjs"},     {"xyjs", "xyjs"},
-        {"strkdfy", "strkdfy"}, {"sfrdwmc", "sfrdwmc"}, {"weight", "weight"},
-        {"fhrsq", "s.csmc"},  {"brqm", "s.bzsm"},   {"yzbm", "yzbm"},     {"fhryzbm", "s.yzbm"},
+        {"tbyhm", "tbyhm"},     {"sjcjrq", "sjcjrq"},   {"kddh", "kddh"},      {"kdmc", "kdmc"},
+        {"sfrdz", "sfrdz"},     {"sfsf", "sfsf"},       {"sfsq", "sfsq"},      {"sfdq", "sfdq"},
+        {"sfrxm", "sfrxm"},     {"sjh", "sjh"},         {"dhhm", "dhhm"},      {"hbxh", "hbxh"},
+        {"fhrxm", "s.jjr"},     {"fhrdz", "s.jjrdz"},   {"fhrsjhm", "s.sjhm"}, {"fhrdhhm", "s.dh"},
+        {"fhrq", "sjcjrq"},     {"fhrdw", "s.dwmc"},    {"ddh", "ddh"},        {"fhjbr", "s.jbr"},
+        {"fhnr", "fhnr"},       {"zsl", "gmsl"},        {"xjjs", "xjjs"},      {"xyjs", "xyjs"},
+        {"strkdfy", "strkdfy"}, {"sfrdwmc", "sfrdwmc"}, {"weight", "weight"},  {"fhrsq", "s.csmc"},
+        {"brqm", "s.bzsm"},     {"yzbm", "yzbm"},       {"fhryzbm", "s.yzbm"},
     };
     bareExec(db, "BEGIN IMMEDIATE");
     bareExec(db, kEmpty);
@@ -166,7 +166,7 @@ void bareStaging(sqlite3 *db, int size)
     for (const auto &[staged, source] : sources) {
         const bool s = qstrncmp(source, "s.", 2) == 0;
         targets.push_back({paramOf(insert, QLatin1String(staged)), s,
-                         columnOf(s ? sender : list, s ? source + 2 : source)});
+                           columnOf(s ? sender : list, s ? source + 2 : source)});
     }
     const int tick = columnOf(list, "sfxz"), mcdp = columnOf(list, "mcdp");
     const int hbxhParam = paramOf(insert, QStringLiteral("hbxh"));

@@ -97,7 +97,7 @@ struct Setup {
     Setup()
     {
         const QString tmpl = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-            + QStringLiteral("/../data/report/sf.rmf");
+                             + QStringLiteral("/../data/report/sf.rmf");
         if (!report.LoadReportFile(tmpl))
             qFatal("no template %s", qPrintable(tmpl));
         QStringList cols;
@@ -152,7 +152,7 @@ int textFlags(const report::ReportObject &ob)
 // One print of all rows through the engine.
 bool printProgram(Setup &s, QString *error)
 {
-    const report::PreparedReport prepared = s.report.PrepareReport();
+    const report::PreparedReport prepared = s.report.prepare();
     QVector<int> pages(prepared.pageCount());
     std::iota(pages.begin(), pages.end(), 0);
     return report::printSheets(prepared, pages, {QString(), s.pdf}, error);
@@ -236,13 +236,13 @@ void programPdf(benchmark::State &state, int)
         benchsupport::skip(state, error);
         return false;
     });
-    countFits(state, s.report.PrepareReport());
+    countFits(state, s.report.prepare());
 }
 
 void qpainterPdf(benchmark::State &state, int)
 {
     Setup &s = setup();
-    const report::PreparedReport prepared = s.report.PrepareReport();
+    const report::PreparedReport prepared = s.report.prepare();
     timeBestOfThree(state, [&] {
         printQPainter(s, prepared);
         return true;

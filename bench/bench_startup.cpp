@@ -69,7 +69,8 @@ void startBare(benchmark::State &state, int size)
         bareSelect(conn.handle(), kCodes);
         bareSelect(conn.handle(), kCode, {Bind::str(":yhbh", QStringLiteral("001"))});
         bareLookupData(conn.handle());
-        listed = bareSelect(conn.handle(), statements::WaybillList, waybillListBinds(f.from(), f.to()));
+        listed =
+            bareSelect(conn.handle(), statements::WaybillList, waybillListBinds(f.from(), f.to()));
     });
     state.counters["rows"] = double(listed);
 }

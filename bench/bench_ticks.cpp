@@ -10,8 +10,8 @@
 //   transaction.
 #include "BenchSupport.h"
 
-#include "app/TFormmain.h"
 #include "app/DataModule.h"
+#include "app/TFormmain.h"
 #include "core/Convert.h"
 #include "db/Query.h"
 #include "entry/EntryPage.h"
@@ -117,8 +117,8 @@ struct Fixture {
     }
     void untickRange(sqlite3 *db) const
     {
-        const QByteArray sql = "update tb_ddb set sfxz=0 where sjcjrq>= '"
-                               + core::dbDateText(from).toUtf8() + "'";
+        const QByteArray sql =
+            "update tb_ddb set sfxz=0 where sjcjrq>= '" + core::dbDateText(from).toUtf8() + "'";
         bareExec(db, sql.constData());
     }
 };
@@ -141,14 +141,12 @@ void entryBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     sqlite3 *db = f.prog.bare();
-    timeRounds(
-        state,
-        [&] {
-            bareLookupData(db);
-            bareSelect(db, kProvinceChoices);
-            bareSelect(db, kCityChoices);
-            f.tickByKey(db, true);
-        });
+    timeRounds(state, [&] {
+        bareLookupData(db);
+        bareSelect(db, kProvinceChoices);
+        bareSelect(db, kCityChoices);
+        f.tickByKey(db, true);
+    });
     state.counters["rows"] = double(f.listedKeys.size());
 }
 
@@ -176,8 +174,8 @@ void queryBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     sqlite3 *db = f.prog.bare();
-    const std::vector<Bind> binds = {Bind::str(":sfrxm", QStringLiteral("%")), Bind::date(":rq0", f.from),
-                                     Bind::date(":rq1", f.to)};
+    const std::vector<Bind> binds = {Bind::str(":sfrxm", QStringLiteral("%")),
+                                     Bind::date(":rq0", f.from), Bind::date(":rq1", f.to)};
     const QByteArray tick = "update tb_ddb set sfxz=1 where sfrxm like '%' and sjcjrq>= '"
                             + core::dbDateText(f.from).toUtf8() + "' and sjcjrq<= '"
                             + core::dbDateText(f.to).toUtf8() + "'";

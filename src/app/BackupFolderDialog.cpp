@@ -30,7 +30,7 @@ QString &lastFolder()
 
 } // namespace
 
-QString DriveRefusal(bool ready, bool readOnly, const QString &fileSystemType)
+QString driveRefusal(bool ready, bool readOnly, const QString &fileSystemType)
 {
     if (!ready)
         return QStringLiteral("驱动器内没有磁盘!");
@@ -86,9 +86,9 @@ void Tqdljfm::fillDrives()
     for (const QStorageInfo &v : volumes) {
         if (!v.isValid())
             continue;
-        const QString label = v.name().isEmpty()
-            ? v.rootPath()
-            : v.rootPath() + QStringLiteral(" [") + v.name() + QLatin1Char(']');
+        const QString label =
+            v.name().isEmpty() ? v.rootPath()
+                               : v.rootPath() + QStringLiteral(" [") + v.name() + QLatin1Char(']');
         ui->DriveComboBox1->addItem(label, v.rootPath());
     }
 }
@@ -128,9 +128,8 @@ void Tqdljfm::DriveComboBox1Change()
     const QString root = ui->DriveComboBox1->currentData().toString();
     QStorageInfo volume(root);
     volume.refresh();
-    const QString refusal =
-        DriveRefusal(volume.isValid() && volume.isReady(), volume.isReadOnly(),
-                     QString::fromLatin1(volume.fileSystemType()));
+    const QString refusal = driveRefusal(volume.isValid() && volume.isReady(), volume.isReadOnly(),
+                                         QString::fromLatin1(volume.fileSystemType()));
     if (!refusal.isEmpty()) {
         // Back to the file system the program lives on.
         switchToProgramDrive();

@@ -21,7 +21,7 @@ namespace app {
 // Why a file system cannot take a backup, as the chooser tells it; empty
 // when it can. A read-only optical file system and any other read-only
 // medium get their own texts.
-QString DriveRefusal(bool ready, bool readOnly, const QString &fileSystemType);
+QString driveRefusal(bool ready, bool readOnly, const QString &fileSystemType);
 
 class Tqdljfm : public QDialog {
     Q_OBJECT

@@ -2,8 +2,8 @@
 
 #include "ui_TFormxtbf.h"
 
-#include "app/DataModule.h"
 #include "app/BackupFolderDialog.h"
+#include "app/DataModule.h"
 #include "controls/FocusWatcher.h"
 #include "core/AppConfig.h"
 #include "core/InstanceLock.h"
@@ -48,7 +48,7 @@ void reopenConnectionAndList()
     if (!state().BackupFromMainMenu)
         return;
     dbhouse()->adoacccon.open();
-    ReopenWaybillList();
+    reopenWaybillList();
 }
 
 bool g_backupRunning = false;
@@ -93,8 +93,7 @@ bool IsFileLocked(const QString &path)
     return locked;
 }
 
-bool CopyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
-                      QString *error)
+bool copyDatabaseFile(const QString &from, const QString &to, const QByteArray &key, QString *error)
 {
     // The copy takes the old copy's place only once it is on the disk
     // whole: synced, as long as the database, and opening with the key with
@@ -108,10 +107,10 @@ bool CopyDatabaseFile(const QString &from, const QString &to, const QByteArray &
         core::ReadBack::No);
 }
 
-QString BackupFileIn(const QString &folder)
+QString backupFileIn(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + kBackupName
-                                              : folder + QLatin1Char('/') + kBackupName;
+                                             : folder + QLatin1Char('/') + kBackupName;
 }
 
 bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString &backupFolder,
@@ -151,7 +150,7 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
         return false;
     }
     processPending();
-    if (!CopyDatabaseFile(dbPath, BackupFileIn(backupFolder), key)) {
+    if (!copyDatabaseFile(dbPath, backupFileIn(backupFolder), key)) {
         ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
         return false;
     }
@@ -178,7 +177,7 @@ bool backupSteps(const QString &backupFolder, QWidget *parent)
                             parent);
             return false;
         }
-        if (!CopyDatabaseFile(dbPath, dir + QStringLiteral("tmp/") + kBackupName,
+        if (!copyDatabaseFile(dbPath, dir + QStringLiteral("tmp/") + kBackupName,
                               core::databaseKey())) {
             ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
             return false;
@@ -199,7 +198,7 @@ bool backupSteps(const QString &backupFolder, QWidget *parent)
 
 } // namespace
 
-bool RunBackup(const QString &backupFolder, QWidget *parent)
+bool runBackup(const QString &backupFolder, QWidget *parent)
 {
     // The steps let events through: a second start would work on the
     // files of the running one.
@@ -224,8 +223,7 @@ bool RunBackup(const QString &backupFolder, QWidget *parent)
         // The step's own error is the one to show.
         try {
             reopenConnectionAndList();
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
         throw;
     }
     reopenConnectionAndList();
@@ -293,7 +291,7 @@ void TFormxtbf::BitBtn4Click()
 void TFormxtbf::spSkinButton12Click()
 {
     const QString folder = ui->RadioButton1->isChecked() ? defaultFolder() : ui->Edit1->text();
-    if (RunBackup(folder, this))
+    if (runBackup(folder, this))
         accept();
 }
 

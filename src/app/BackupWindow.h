@@ -22,11 +22,11 @@ bool IsFileLocked(const QString &path);
 // Copies a database file so that the copy takes the place of an older one
 // only when all of it is on the disk, reads back as the original and opens
 // with the key; the copy is private to its owner.
-bool CopyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
+bool copyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
                       QString *error = nullptr);
 
 // The backup file inside a folder; a root folder keeps its single '/'.
-QString BackupFileIn(const QString &folder);
+QString backupFileIn(const QString &folder);
 
 // Compacts the database into dat/tmpDB.mdb, checks the result, puts it in
 // place of the database and copies it into the backup folder. Shows its
@@ -37,7 +37,7 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
 // The whole backup in its order, into the given folder; shows its messages
 // and reopens the connection and the list at the end. True on success;
 // false on failure and when a backup is running already.
-bool RunBackup(const QString &backupFolder, QWidget *parent);
+bool runBackup(const QString &backupFolder, QWidget *parent);
 
 // Lets tests break in between compaction and replacement; an error thrown
 // there counts as a failure of the replacement.
@@ -52,7 +52,7 @@ public:
     void FormShow();
     void RadioButton1Click();
     void RadioButton2Click();
-    void BitBtn4Click();       // "...": the folder chooser
+    void BitBtn4Click();        // "...": the folder chooser
     void spSkinButton12Click(); // "备份"
     void spSkinButton1Click();  // "返回"
 

@@ -11,11 +11,11 @@ namespace {
 // A file without these tables is no database of the program.
 const QStringList &requiredTables()
 {
-    static const QStringList t = {
-        QStringLiteral("tb_ddb"),   QStringLiteral("tb_fhrxxb"), QStringLiteral("tb_shrxxb"),
-        QStringLiteral("tb_csmcb"), QStringLiteral("tb_fhzb"),   QStringLiteral("userb"),
-        QStringLiteral("tb_rqb"),   QStringLiteral("tb_qsxhb"),  QStringLiteral("tb_cpmcb"),
-        QStringLiteral("tb_ddexcelb")};
+    static const QStringList t = {QStringLiteral("tb_ddb"),    QStringLiteral("tb_fhrxxb"),
+                                  QStringLiteral("tb_shrxxb"), QStringLiteral("tb_csmcb"),
+                                  QStringLiteral("tb_fhzb"),   QStringLiteral("userb"),
+                                  QStringLiteral("tb_rqb"),    QStringLiteral("tb_qsxhb"),
+                                  QStringLiteral("tb_cpmcb"),  QStringLiteral("tb_ddexcelb")};
     return t;
 }
 
@@ -61,7 +61,7 @@ void setSql(db::Query &q, std::initializer_list<QString> lines)
         q.sql().add(l);
 }
 
-void ReopenWaybillList()
+void reopenWaybillList()
 {
     db::Query &list = dbhouse()->qalldd;
     list.close();
@@ -85,6 +85,6 @@ ProgramState &state()
     return s;
 }
 
-void ClearEntryFocusFlags() { state().EntryFocusFlags.fill(false); }
+void clearEntryFocusFlags() { state().EntryFocusFlags.fill(false); }
 
 } // namespace app

@@ -62,7 +62,7 @@ void setDbhouse(Tdbhouse *d);
 
 // Closes the waybill list and opens it again with its last statement; a
 // list that never had one (nothing listed yet) stays closed.
-void ReopenWaybillList();
+void reopenWaybillList();
 
 // Largest serial of the waybills plus one; 1 for an empty table.
 qint64 NextWaybillSerial();
@@ -96,6 +96,6 @@ struct ProgramState {
 };
 ProgramState &state();
 
-void ClearEntryFocusFlags();
+void clearEntryFocusFlags();
 
 } // namespace app

@@ -7,7 +7,7 @@ namespace app {
 
 class TGlobal {
 public:
-    TGlobal();                  // computes the ini path, then LoadSettings
+    TGlobal(); // computes the ini path, then LoadSettings
     explicit TGlobal(QString iniPath);
 
     void LoadSettings();

@@ -56,7 +56,7 @@ void TFormxtcsh::BitBtn1Click()
         QWidget *b;
         ~HideButton() { b->setVisible(false); }
     } hide{ui->BitBtn1};
-    PickDateInto(ui->Edit1, this);
+    pickDateInto(ui->Edit1, this);
 }
 
 void TFormxtcsh::setProgress(int value)
@@ -69,13 +69,13 @@ void TFormxtcsh::spSkinButton12Click()
 {
     if (!ui::askYesNo(QStringLiteral("您确定要进行初始化吗？"), this))
         return;
-    Initialise(ui->cbb1->isChecked());
+    initialise(ui->cbb1->isChecked());
     ui::showMessage(QStringLiteral("初始化成功！"), this);
-    ReopenWaybillList();
+    reopenWaybillList();
     accept();
 }
 
-void TFormxtcsh::Initialise(bool withWaybills)
+void TFormxtcsh::initialise(bool withWaybills)
 {
     db::Query &q = dbhouse()->qcsh;
     ui->pg1->setValue(1);
@@ -89,8 +89,7 @@ void TFormxtcsh::Initialise(bool withWaybills)
     setProgress(20);
     if (withWaybills) {
         setSql(q, {QStringLiteral("delete from  tb_ddb where sjcjrq<= :rq0  ")});
-        q.paramByName(QStringLiteral("rq0"))
-            .setAsDateTime(core::strToDateTime(ui->Edit1->text()));
+        q.paramByName(QStringLiteral("rq0")).setAsDateTime(core::strToDateTime(ui->Edit1->text()));
         q.execSQL();
         setProgress(30);
     }

@@ -30,7 +30,7 @@ protected:
 private:
     // The statements in their order, all stored together or none;
     // withWaybills deletes the waybills entered up to the date in Edit1.
-    void Initialise(bool withWaybills);
+    void initialise(bool withWaybills);
     void setProgress(int value);
 
     std::unique_ptr<Ui::TFormxtcsh> ui;

@@ -2,8 +2,8 @@
 
 #include "ui_TFormlogin.h"
 
-#include "app/ProgramMain.h"
 #include "app/DataModule.h"
+#include "app/ProgramMain.h"
 #include "core/AppConfig.h"
 #include "core/Password.h"
 #include "ui/Errors.h"
@@ -30,8 +30,7 @@ void replacePlainPassword(qint64 iid, const QString &plain)
         qins.paramByName(QStringLiteral("iid")).setAsInteger(iid);
         qins.execSQL();
     } catch (const std::exception &e) {
-        qWarning("Tesmark: the password of operator row %lld stays plain text: %s", iid,
-                 e.what());
+        qWarning("Tesmark: the password of operator row %lld stays plain text: %s", iid, e.what());
     }
 }
 
@@ -44,7 +43,8 @@ TFormlogin::TFormlogin(QWidget *parent) : QDialog(parent), ui(new Ui::TFormlogin
     // A dialog frame without system menu or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     ui->ComboBox1->setCompleter(nullptr);
-    ui->Label3->setText(QStringLiteral("提示：系统默认密码为“%1”").arg(core::defaultOperatorPassword()));
+    ui->Label3->setText(
+        QStringLiteral("提示：系统默认密码为“%1”").arg(core::defaultOperatorPassword()));
     ui->ComboBox1->installEventFilter(this);
     ui->ComboBox1->lineEdit()->installEventFilter(this);
     ui->Edit1->installEventFilter(this);

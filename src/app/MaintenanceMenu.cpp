@@ -1,8 +1,8 @@
 // The main menu's maintenance commands: backup and initialisation.
 #include "app/TFormmain.h"
 
-#include "app/DataModule.h"
 #include "app/BackupWindow.h"
+#include "app/DataModule.h"
 #include "app/InitWindow.h"
 #include "ui/Dialogs.h"
 

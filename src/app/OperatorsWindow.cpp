@@ -25,23 +25,23 @@ class OperatorColumns : public QSortFilterProxyModel {
 public:
     OperatorColumns(db::Query *query, QObject *parent)
         : QSortFilterProxyModel(parent), m_query(query)
-    {
-    }
+    {}
 
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
         if (o == Qt::Vertical) {
             if (role == Qt::DisplayRole)
                 return mapToSource(index(section, 0)).row() == m_query->currentRow()
-                    ? QStringLiteral("▶")
-                    : QString();
+                           ? QStringLiteral("▶")
+                           : QString();
             return QVariant();
         }
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignCenter);
         if (role == Qt::DisplayRole) {
             const QString field = fieldOf(mapToSource(index(0, section)).column(), section);
-            return field == QLatin1String("yhbh") ? QStringLiteral("用户代码") : QStringLiteral("姓名");
+            return field == QLatin1String("yhbh") ? QStringLiteral("用户代码")
+                                                  : QStringLiteral("姓名");
         }
         return QSortFilterProxyModel::headerData(section, o, role);
     }
@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-void SaveOperator(const QString &code, const QString &name, const QString &mm)
+void saveOperator(const QString &code, const QString &name, const QString &mm)
 {
     Tdbhouse *d = dbhouse();
     setSql(d->qcx, {QStringLiteral("select count(*) as expr1001 from userb where yhbh= :yhbh ")});
@@ -212,7 +212,7 @@ void TFormusergl::showStoredPassword()
 bool TFormusergl::keepsStoredPassword() const
 {
     return !m_clickedPassword.isEmpty() && ui->Edit3->text().isEmpty()
-        && ui->Edit4->text().isEmpty();
+           && ui->Edit4->text().isEmpty();
 }
 
 void TFormusergl::spSkinButton1Click()
@@ -233,7 +233,7 @@ void TFormusergl::spSkinButton1Click()
         return;
     }
     const QString mm = keep ? m_clickedPassword : core::hashPassword(password);
-    SaveOperator(code, ui->Edit2->text(), mm);
+    saveOperator(code, ui->Edit2->text(), mm);
     restart();
     openList();
 }

@@ -57,6 +57,6 @@ private:
 
 // Writes one operator keyed by its code: updates the rows with that code,
 // or inserts one. mm is the stored form of the password.
-void SaveOperator(const QString &code, const QString &name, const QString &mm);
+void saveOperator(const QString &code, const QString &name, const QString &mm);
 
 } // namespace app

@@ -1,9 +1,9 @@
 #include "app/ProgramMain.h"
 
-#include "app/Global.h"
-#include "app/TFormmain.h"
 #include "app/DataModule.h"
+#include "app/Global.h"
 #include "app/LoginWindow.h"
+#include "app/TFormmain.h"
 #include "core/AppSetup.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"

@@ -2,12 +2,12 @@
 
 #include "ui_TFormmain.h"
 
-#include "app/Global.h"
-#include "app/ProgramMain.h"
 #include "app/DataModule.h"
+#include "app/Global.h"
+#include "app/HelpWindow.h"
 #include "app/LoginWindow.h"
 #include "app/OperatorsWindow.h"
-#include "app/HelpWindow.h"
+#include "app/ProgramMain.h"
 #include "core/AppConfig.h"
 #include "core/Convert.h"
 #include "core/SingleInstance.h"
@@ -193,7 +193,7 @@ void TFormmain::showEvent(QShowEvent *e)
     ui::runGuarded([this] { FormShow(); });
 }
 
-void TFormmain::LoadLookupData()
+void TFormmain::loadLookupData()
 {
     Tdbhouse *d = dbhouse();
     setSql(d->qsr, {QStringLiteral("select * from tb_fhrxxb order by iid ")});
@@ -234,11 +234,11 @@ void TFormmain::FormShow()
     if (TGlobal *g = global())
         g->str_updy = QStringLiteral("打印快递单之后");
     // 5. Look-up data.
-    LoadLookupData();
+    loadLookupData();
     // 6. The list's date range.
     run(&Wiring::resetListDates);
     // 7. Focus flags.
-    ClearEntryFocusFlags();
+    clearEntryFocusFlags();
     // 8. The general page: cleared and listed.
     if (ui->PageControl1->currentWidget() == ui->Tabst)
         run(&Wiring::enterGeneralPage);
@@ -247,8 +247,8 @@ void TFormmain::FormShow()
 // Runs only when the operator changed the page through the page control.
 void TFormmain::PageControl1Change()
 {
-    LoadLookupData();
-    ClearEntryFocusFlags();
+    loadLookupData();
+    clearEntryFocusFlags();
     QWidget *page = ui->PageControl1->currentWidget();
     if (page == ui->Tabst)
         run(&Wiring::enterGeneralPage);

@@ -76,20 +76,20 @@ public:
     void FormShow();
     void PageControl1Change();
     // Menu commands.
-    void s_sfxmszClick();  // 发货人信息设置
-    void N5Click();        // 操作员管理
-    void s_ktglClick();    // 新填写快递单
-    void N2Click();        // 快递单查询
-    void Excel1Click();    // 快递单导出到Excel
-    void s_czyglClick();   // 数据备份压缩 (MaintenanceMenu.cpp)
-    void s_cshClick();     // 系统初始化 (MaintenanceMenu.cpp)
-    void N9Click();        // 软件操作帮助, F1
-    void N4Click();        // 在线帮助
-    void N19Click();       // 智能升级
+    void s_sfxmszClick(); // 发货人信息设置
+    void N5Click();       // 操作员管理
+    void s_ktglClick();   // 新填写快递单
+    void N2Click();       // 快递单查询
+    void Excel1Click();   // 快递单导出到Excel
+    void s_czyglClick();  // 数据备份压缩 (MaintenanceMenu.cpp)
+    void s_cshClick();    // 系统初始化 (MaintenanceMenu.cpp)
+    void N9Click();       // 软件操作帮助, F1
+    void N4Click();       // 在线帮助
+    void N19Click();      // 智能升级
     void ifmessageboxhandlembiconquestionormbyesnoidyesthen1Click(); // 退出
 
     // Loads the sender book, recipient book and the two province lists.
-    static void LoadLookupData();
+    static void loadLookupData();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -86,7 +86,7 @@ void TFrmWait::SetWaitText(const QString &text)
         ui->Label1->setText(text);
     if (text.isEmpty()) {
         ui->ani1->stop();
-        SetWaitProgress(0, 0);
+        setWaitProgress(0, 0);
         hide();
         return;
     }
@@ -97,7 +97,7 @@ void TFrmWait::SetWaitText(const QString &text)
     repaint();
 }
 
-void TFrmWait::SetWaitProgress(int done, int total)
+void TFrmWait::setWaitProgress(int done, int total)
 {
     if (total <= 0) {
         ui->Label2->clear();
@@ -135,7 +135,7 @@ WaitProgress::WaitProgress(const QString &text, int total, int showFrom)
     if (!m_shown)
         return;
     ShowWait(text);
-    g_wait->SetWaitProgress(0, total);
+    g_wait->setWaitProgress(0, total);
     g_wait->repaint();
     m_clock.start();
 }
@@ -154,7 +154,7 @@ void WaitProgress::step(int done)
     if (now - m_lastPaint < PaintIntervalMs && done < m_total)
         return;
     m_lastPaint = now;
-    g_wait->SetWaitProgress(done, m_total);
+    g_wait->setWaitProgress(done, m_total);
     // The caller holds the GUI thread: let the window (and the animation)
     // paint, but take no input meanwhile.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -41,7 +41,7 @@ public:
     // text hides it and drops the count.
     void SetWaitText(const QString &text);
     // "done / total" under the text; a total of 0 takes it away.
-    void SetWaitProgress(int done, int total);
+    void setWaitProgress(int done, int total);
 
     QString text() const;
     QString progressText() const; // empty when no count is shown

@@ -5,6 +5,7 @@
 
 namespace hzspell {
 
+// clang-format off
 const char *const NumberFormTexts[NumberFormTextCount] = {
     // A1-AA: small roman numerals i to x
     "1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
@@ -29,10 +30,11 @@ const char *const NumberFormTexts[NumberFormTextCount] = {
     // FD-FE: none
     "", "",
 };
+// clang-format on
 
 const char *const GreekLatinNames[GreekLatinNameCount] = {
-    "a", "b", "g", "d", "e", "z", "e", "th", "i", "k", "l", "m",
-    "n", "x", "o", "p", "r", "s", "t", "u", "ph", "kh", "ps", "o",
+    "a", "b", "g", "d", "e", "z", "e", "th", "i",  "k",  "l",  "m",
+    "n", "x", "o", "p", "r", "s", "t", "u",  "ph", "kh", "ps", "o",
 };
 
 namespace {
@@ -41,16 +43,16 @@ namespace {
 constexpr bool isKeptByte(unsigned char b)
 {
     return (b >= 0x21 && b <= 0x26) || (b >= 0x28 && b <= 0x2B) || (b >= 0x2D && b <= 0x2E)
-        || (b >= 0x30 && b <= 0x3A) || b == 0x3C || (b >= 0x3E && b <= 0x5B)
-        || (b >= 0x5D && b <= 0x5E) || (b >= 0x61 && b <= 0x7A);
+           || (b >= 0x30 && b <= 0x3A) || b == 0x3C || (b >= 0x3E && b <= 0x5B)
+           || (b >= 0x5D && b <= 0x5E) || (b >= 0x61 && b <= 0x7A);
 }
 
 // Row 0xA3, full-width ASCII forms: the trail bytes that stand for a kept
 // ASCII character (t - 0x80).
 constexpr bool isKeptFullWidth(unsigned char t)
 {
-    return (t >= 0xA8 && t <= 0xA9) || (t >= 0xB0 && t <= 0xB9) || (t >= 0xC1 && t <= 0xDB) || t == 0xDD
-        || (t >= 0xE1 && t <= 0xFA);
+    return (t >= 0xA8 && t <= 0xA9) || (t >= 0xB0 && t <= 0xB9) || (t >= 0xC1 && t <= 0xDB)
+           || t == 0xDD || (t >= 0xE1 && t <= 0xFA);
 }
 
 // The reading of the bytes given, as a NUL-terminated string: a table
@@ -67,8 +69,7 @@ const char *reading(const char *bytes, int count, char (&buf)[2])
             if (b == 0xFF || t == 0xFF)
                 return "";
             switch (b) {
-            case 0xA2:
-                return t >= 0xA1 ? NumberFormTexts[t - 0xA1] : "";
+            case 0xA2: return t >= 0xA1 ? NumberFormTexts[t - 0xA1] : "";
             case 0xA3:
                 if (!isKeptFullWidth(t))
                     return "";
@@ -122,7 +123,8 @@ QByteArray PinyinInitials(const char *gbk, int length)
     int i = 0;
     while (i < length) {
         // A lead byte with a byte after it takes two bytes, else one.
-        const int taken = (IsLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < length) ? 2 : 1;
+        const int taken =
+            (IsLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < length) ? 2 : 1;
         // The first character of GbkCharPinyin: GbkCharInitial without the
         // temporary string.
         const char initial = *reading(gbk + i, taken, buf);

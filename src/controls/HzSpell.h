@@ -10,10 +10,7 @@
 namespace hzspell {
 
 // True for a byte of 0x81 or above.
-constexpr bool IsLeadByte(unsigned char b)
-{
-    return b >= 0x81;
-}
+constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81; }
 
 // The reading of one character given as one or two bytes (count 1 or 2;
 // 0 or a null pointer gives ""): a pinyin syllable, a kept ASCII character,

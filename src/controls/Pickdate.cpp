@@ -106,7 +106,7 @@ bool TBrDateForm::event(QEvent *e)
     return QDialog::event(e);
 }
 
-bool PickDateInto(QLineEdit *edit, QWidget *owner)
+bool pickDateInto(QLineEdit *edit, QWidget *owner)
 {
     TBrDateForm picker(owner);
     if (ui::execDialog(&picker) != QDialog::Accepted)

@@ -48,4 +48,4 @@ private:
 // and, on OK, writes the picked date ("yyyy-MM-dd") into the edit. Returns
 // false when cancelled (the edit is left alone). The caller hides its
 // button and moves the focus itself.
-bool PickDateInto(QLineEdit *edit, QWidget *owner);
+bool pickDateInto(QLineEdit *edit, QWidget *owner);

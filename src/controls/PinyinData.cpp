@@ -3,6 +3,7 @@
 // first value, tones removed; overrides for the telling rows and unit characters.
 // 20923 GBK ideographs, 20909 with a reading; 421 syllables.
 // Syllables kept for readings that no character here uses: aes, ceok, myeon, uu.
+// clang-format off
 #include "controls/PinyinData.h"
 
 namespace hzspell {

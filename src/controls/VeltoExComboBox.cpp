@@ -36,8 +36,7 @@ void swallow(F &&f)
 {
     try {
         f();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 struct NoPick {};
@@ -109,8 +108,7 @@ public:
             // A local sort reorders every row.
             connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
                     &ColumnsModel::beginResetModel);
-            connect(source, &QAbstractItemModel::layoutChanged, this,
-                    &ColumnsModel::endResetModel);
+            connect(source, &QAbstractItemModel::layoutChanged, this, &ColumnsModel::endResetModel);
             connect(source, &QAbstractItemModel::dataChanged, this,
                     [this](const QModelIndex &a, const QModelIndex &b) {
                         if (columnCount() > 0 && a.isValid() && b.isValid())
@@ -120,14 +118,12 @@ public:
                     [this](const QModelIndex &, int first, int last) {
                         beginInsertRows(QModelIndex(), first, last);
                     });
-            connect(source, &QAbstractItemModel::rowsInserted, this,
-                    &ColumnsModel::endInsertRows);
+            connect(source, &QAbstractItemModel::rowsInserted, this, &ColumnsModel::endInsertRows);
             connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                     [this](const QModelIndex &, int first, int last) {
                         beginRemoveRows(QModelIndex(), first, last);
                     });
-            connect(source, &QAbstractItemModel::rowsRemoved, this,
-                    &ColumnsModel::endRemoveRows);
+            connect(source, &QAbstractItemModel::rowsRemoved, this, &ColumnsModel::endRemoveRows);
         }
         mapFields();
         endResetModel();
@@ -294,8 +290,8 @@ void TVeltoExComboBox::pickCurrentRow()
     if (!m_source)
         throw NoPick{};
     const db::Query *q = m_source->query();
-    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row()
-                                                     : q->currentRow();
+    const int row =
+        m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : q->currentRow();
     const int col = q->isOpen() ? q->fieldIndex(QStringLiteral("tbyhm")) : -1;
     if (row < 0 || row >= q->recordCount() || col < 0 || q->isNull(row, col))
         throw NoPick{};

@@ -2,8 +2,8 @@
 
 #include "ui_Tabst.h"
 
-#include "app/TFormmain.h"
 #include "app/DataModule.h"
+#include "app/TFormmain.h"
 #include "controls/FocusWatcher.h"
 #include "controls/Pickdate.h"
 #include "controls/VeltoExComboBox.h"
@@ -65,17 +65,17 @@ private:
 
 const Columns &senderColumns()
 {
-    static const Columns c = {{"tbyhm", "寄件人", 80},   {"tbyhmpy", "寄件人拼音", 80},
-                              {"dwmc", "单位名称", 80},  {"jjrdz", "寄件人地址", 80},
-                              {"dh", "电话", 80},        {"sjhm", "手机号码", 80}};
+    static const Columns c = {{"tbyhm", "寄件人", 80},  {"tbyhmpy", "寄件人拼音", 80},
+                              {"dwmc", "单位名称", 80}, {"jjrdz", "寄件人地址", 80},
+                              {"dh", "电话", 80},       {"sjhm", "手机号码", 80}};
     return c;
 }
 
 const Columns &recipientColumns()
 {
-    static const Columns c = {{"tbyhm", "收件人", 80},   {"tbyhmpy", "收件人拼音", 80},
-                              {"dwmc", "单位名称", 80},  {"shrdz", "收件人地址", 80},
-                              {"dh", "电话", 80},        {"sjhm", "手机号码", 80}};
+    static const Columns c = {{"tbyhm", "收件人", 80},  {"tbyhmpy", "收件人拼音", 80},
+                              {"dwmc", "单位名称", 80}, {"shrdz", "收件人地址", 80},
+                              {"dh", "电话", 80},       {"sjhm", "手机号码", 80}};
     return c;
 }
 
@@ -114,6 +114,7 @@ namespace {
 
 const QSize kNone;
 
+// clang-format off
 const LookupBox kBoxes[] = {
     {&Form::comjjr, app::FlagComjjr, &Tdbhouse::qsr, &Tdbhouse::qsr_s, senderColumns, kNone,
      {550, 320}, false, "tb_fhrxxb", nullptr, &Form::Edit1},
@@ -134,6 +135,7 @@ const LookupBox kBoxes[] = {
     {&Form::combobox7, app::FlagCombobox7, &Tdbhouse::qdmdqs, &Tdbhouse::qdmdqs_s, regionColumns,
      {200, 320}, {200, 320}, true, nullptr, &Form::combobox5, &Form::Edit13},
 };
+// clang-format on
 
 // The Enter walk of the edits; the look-up boxes move on by their
 // drop-down (or at once when their search finds nothing).
@@ -141,15 +143,15 @@ const struct {
     Edit from;
     Field to;
 } kEnterWalk[] = {
-    {&Form::Edit12, &Form::Edit24}, {&Form::Edit24, &Form::comjjr},
+    {&Form::Edit12, &Form::Edit24},   {&Form::Edit24, &Form::comjjr},
     {&Form::Edit1, &Form::combobox1}, {&Form::Edit3, &Form::Edit4},
-    {&Form::Edit4, &Form::Edit5},   {&Form::Edit5, &Form::Edit17},
-    {&Form::Edit17, &Form::Edit6},  {&Form::Edit6, &Form::Edit7},
-    {&Form::Edit7, &Form::Edit8},   {&Form::Edit8, &Form::Edit9},
-    {&Form::Edit9, &Form::Edit18},  {&Form::Edit18, &Form::comsjr},
+    {&Form::Edit4, &Form::Edit5},     {&Form::Edit5, &Form::Edit17},
+    {&Form::Edit17, &Form::Edit6},    {&Form::Edit6, &Form::Edit7},
+    {&Form::Edit7, &Form::Edit8},     {&Form::Edit8, &Form::Edit9},
+    {&Form::Edit9, &Form::Edit18},    {&Form::Edit18, &Form::comsjr},
     {&Form::Edit2, &Form::combobox5}, {&Form::Edit13, &Form::Edit10},
-    {&Form::Edit10, &Form::Edit11}, {&Form::Edit11, &Form::Edit14},
-    {&Form::Edit14, &Form::Edit15}, {&Form::Edit15, &Form::Edit19},
+    {&Form::Edit10, &Form::Edit11},   {&Form::Edit11, &Form::Edit14},
+    {&Form::Edit14, &Form::Edit15},   {&Form::Edit15, &Form::Edit19},
     {&Form::Edit19, &Form::Edit20},
 };
 
@@ -241,10 +243,10 @@ void fillFromBook(const Form &form, AddressBook book, Box nameBox, const ColumnF
     const QString name = Field(nameBox).text(form);
     if (name.isEmpty())
         return;
-    const auto row = readBookRow(app::dbhouse()->qy, BookTable(book), name);
+    const auto row = readBookRow(app::dbhouse()->qy, bookTable(book), name);
     if (!row)
         return;
-    for (const ColumnFields *columns : {&BookColumns(book), &more})
+    for (const ColumnFields *columns : {&bookColumns(book), &more})
         for (const auto &[column, field] : *columns)
             widgetOf(field).setText(form, row->value(QLatin1String(column)));
 }
@@ -310,11 +312,11 @@ EntryPage::EntryPage(QWidget *parent) : QWidget(parent), ui(new Ui::Tabst)
 
     m_grid = new grid::DBGridEh(ui->DBGridEh1Host);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
-    m_grid->setColumns(WaybillListColumns());
+    m_grid->setColumns(waybillListColumns());
     m_grid->setShowSerialNo(true);
     m_grid->setAllowedOperations({});
     m_grid->setHint(QStringLiteral("双击可以修改记录"));
-    ColourPrintedRows(m_grid);
+    colourPrintedRows(m_grid);
     if (Tdbhouse *d = app::dbhouse())
         m_grid->setDataSource(&d->qalldd_s);
     ui->DBGridEh1Host->layout()->addWidget(m_grid);
@@ -328,9 +330,12 @@ QAbstractButton *EntryPage::FileToolButton10() const { return ui->FileToolButton
 void EntryPage::bindLookupBoxes()
 {
     const std::pair<Box, void (EntryPage::*)()> exits[] = {
-        {&Form::comjjr, &EntryPage::comjjrExit},       {&Form::comsjr, &EntryPage::comsjrExit},
-        {&Form::combobox1, &EntryPage::combobox1Exit}, {&Form::combobox5, &EntryPage::combobox5Exit},
-        {&Form::combobox2, &EntryPage::combobox2Exit}, {&Form::combobox6, &EntryPage::combobox6Exit},
+        {&Form::comjjr, &EntryPage::comjjrExit},
+        {&Form::comsjr, &EntryPage::comsjrExit},
+        {&Form::combobox1, &EntryPage::combobox1Exit},
+        {&Form::combobox5, &EntryPage::combobox5Exit},
+        {&Form::combobox2, &EntryPage::combobox2Exit},
+        {&Form::combobox6, &EntryPage::combobox6Exit},
     };
     Tdbhouse *d = app::dbhouse();
     const TVeltoExComboBox::FocusSteps steps = focusSteps(*ui);
@@ -343,7 +348,7 @@ void EntryPage::bindLookupBoxes()
         box->installEventFilter(this);
         auto *focus = new controls::FocusWatcher(box);
         ui::connectGuarded(focus, &controls::FocusWatcher::entered, this,
-                           [this, &b] { LookupBoxEnter(b); });
+                           [this, &b] { lookupBoxEnter(b); });
         for (const auto &[exitBox, handler] : exits)
             if (exitBox == b.box)
                 ui::connectGuarded(focus, &controls::FocusWatcher::left, this, handler);
@@ -368,11 +373,10 @@ void EntryPage::connectButtons()
     for (const auto &[button, handler] : buttons)
         ui::connectGuarded(button, &QPushButton::clicked, this, handler);
     ui::connectGuarded(m_grid, &grid::DBGridEh::dblClicked, this, &EntryPage::DBGridEh1DblClick);
-    ui::connectGuarded(m_grid, &grid::DBGridEh::mousePressed, this,
-                       &EntryPage::DBGridEh1MouseDown);
+    ui::connectGuarded(m_grid, &grid::DBGridEh::mousePressed, this, &EntryPage::DBGridEh1MouseDown);
 }
 
-void EntryPage::EnterPage()
+void EntryPage::enterPage()
 {
     setMode(false);
     BitBtn1Click();
@@ -399,16 +403,16 @@ bool EntryPage::eventFilter(QObject *watched, QEvent *event)
         // A box's Enter is its search, and goes no further.
         if (key != QChar(13))
             return false;
-        ui::runGuarded([&] { LookupBoxKeyPress(b); });
+        ui::runGuarded([&] { lookupBoxKeyPress(b); });
         return true;
     }
     bool discard = false;
     if (auto *edit = qobject_cast<QLineEdit *>(watched))
-        ui::runGuarded([&] { discard = EditKeyPress(edit, key); });
+        ui::runGuarded([&] { discard = editKeyPress(edit, key); });
     return discard;
 }
 
-void EntryPage::LookupBoxEnter(const LookupBox &b)
+void EntryPage::lookupBoxEnter(const LookupBox &b)
 {
     auto &flags = app::state().EntryFocusFlags;
     for (int i = 0; i < app::EntryBoxCount; ++i)
@@ -421,7 +425,7 @@ void EntryPage::LookupBoxEnter(const LookupBox &b)
     }
 }
 
-void EntryPage::LookupBoxKeyPress(const LookupBox &b)
+void EntryPage::lookupBoxKeyPress(const LookupBox &b)
 {
     if (b.enterKeySetsFlag)
         app::state().EntryFocusFlags[size_t(b.flag)] = true;
@@ -443,7 +447,7 @@ void EntryPage::LookupBoxKeyPress(const LookupBox &b)
     box->showDropDown();
 }
 
-bool EntryPage::EditKeyPress(QLineEdit *edit, QChar key)
+bool EntryPage::editKeyPress(QLineEdit *edit, QChar key)
 {
     if (key == QChar(13)) {
         for (const auto &step : kEnterWalk) {
@@ -494,7 +498,7 @@ void EntryPage::pickDate(QLineEdit *edit, QPushButton *button, QWidget *next)
         QWidget *button;
         ~HideButton() { button->hide(); }
     } hide{button};
-    if (PickDateInto(edit, window()) && next)
+    if (pickDateInto(edit, window()) && next)
         next->setFocus(Qt::OtherFocusReason);
 }
 
@@ -539,8 +543,8 @@ void EntryPage::BitBtn3Click()
         ui->Edit7->setText(QStringLiteral("1"));
     if (ui->Edit24->text().isEmpty())
         ui->Edit24->setText(QStringLiteral(" "));
-    before.restoreIfFails([&] { SaveNewWaybill(readForm(*ui)); });
-    app::ReopenWaybillList();
+    before.restoreIfFails([&] { saveNewWaybill(readForm(*ui)); });
+    app::reopenWaybillList();
     app::dbhouse()->qalldd.last();
     if (app::TFormmain *main = app::Formmain())
         main->run(&app::Wiring::autoPrintDefaultCourier);
@@ -568,7 +572,7 @@ void EntryPage::BitBtn2Click()
     const WaybillFields f = readForm(*ui);
     bool found = false;
     before.restoreIfFails(
-        [&] { found = SaveModifiedWaybill(f, core::strToInt(ui->Estiid->text()), *entered); });
+        [&] { found = saveModifiedWaybill(f, core::strToInt(ui->Estiid->text()), *entered); });
     // A waybill deleted since it was loaded is gone: nothing to modify.
     if (!found) {
         ui::showMessage(notLoaded, window());
@@ -576,7 +580,7 @@ void EntryPage::BitBtn2Click()
     }
     // Read again once the writes are stored: a failed save leaves the list
     // as it was.
-    app::ReopenWaybillList();
+    app::reopenWaybillList();
     db::Query &list = app::dbhouse()->qalldd;
     if (list.isOpen() && !list.isEmpty())
         list.locate(QStringLiteral("iid"), app::state().LastClickedWaybillId);
@@ -585,12 +589,12 @@ void EntryPage::BitBtn2Click()
 
 void EntryPage::spSkinButton4Click()
 {
-    if (!ui::askYesNo(QStringLiteral("您确定要删除收货人姓名为") + ListText(QStringLiteral("tbyhm"))
+    if (!ui::askYesNo(QStringLiteral("您确定要删除收货人姓名为") + listText(QStringLiteral("tbyhm"))
                           + QStringLiteral("快递单吗？"),
                       window()))
         return;
-    DeleteWaybill(ListWaybillId());
-    app::ReopenWaybillList();
+    deleteWaybill(ListWaybillId());
+    app::reopenWaybillList();
     app::dbhouse()->qalldd.last();
     ClearEntryFields();
 }
@@ -608,7 +612,7 @@ void EntryPage::spSkinButton2Click()
     const QString recipients = QStringLiteral("select * from tb_shrxxb");
     const QString regions = QStringLiteral("select * from tb_csmcb");
     const std::pair<db::Query *, const QString *> lists[] = {
-        {&d->qsr, &senders},  {&d->qdms, &regions},   {&d->qdmsq, &regions},
+        {&d->qsr, &senders},   {&d->qdms, &regions},   {&d->qdmsq, &regions},
         {&d->qdmdq, &regions}, {&d->qrr, &recipients}, {&d->qmd, &regions},
         {&d->qdmss, &regions}, {&d->qdmsqs, &regions}, {&d->qdmdqs, &regions},
     };
@@ -625,7 +629,7 @@ void EntryPage::DBGridEh1DblClick()
         return;
     setMode(true);
     ClearEntryFields();
-    writeForm(*ui, ReadListWaybill());
+    writeForm(*ui, readListWaybill());
     ui->Estiid->setText(QString::number(ListWaybillId()));
 }
 
@@ -648,7 +652,7 @@ void EntryPage::BitBtn7Click()
     // list as it was.
     const QDateTime rq0 = core::strToDateTime(from);
     const QDateTime rq1 = core::strToDateTime(to);
-    OpenWaybillList(ui->Edit21->text(), rq0, rq1);
+    openWaybillList(ui->Edit21->text(), rq0, rq1);
 }
 
 void EntryPage::resetListDates()
@@ -672,7 +676,7 @@ void EntryPage::spSkinButton12Click()
         rq0 = core::strToDateTime(ui->Edit22->text()).addDays(-720);
     if (!ui->Edit23->text().isEmpty())
         rq1 = core::strToDateTime(ui->Edit23->text());
-    OpenWaybillList(ui->Edit21->text(), rq0, rq1);
+    openWaybillList(ui->Edit21->text(), rq0, rq1);
 }
 
 void EntryPage::BitBtn5Click() { pickDate(ui->Edit22, ui->BitBtn5, ui->Edit23); }

@@ -32,7 +32,7 @@ public:
     ~EntryPage() override;
 
     // The page's set-up when it is entered: new-entry mode, cleared, listed.
-    void EnterPage();
+    void enterPage();
     // The list's date range at start-up: the last 30 days.
     void resetListDates();
 
@@ -50,10 +50,10 @@ private:
     void connectButtons();
 
     // Handlers of the look-up boxes and the fields.
-    void LookupBoxEnter(const LookupBox &b);
-    void LookupBoxKeyPress(const LookupBox &b);
+    void lookupBoxEnter(const LookupBox &b);
+    void lookupBoxKeyPress(const LookupBox &b);
     // The Enter walk and the numbers-only filter; true discards the key.
-    bool EditKeyPress(QLineEdit *edit, QChar key);
+    bool editKeyPress(QLineEdit *edit, QChar key);
     void comjjrExit();
     void comsjrExit();
     void combobox1Exit();

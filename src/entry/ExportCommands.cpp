@@ -1,7 +1,7 @@
 #include "entry/ExportCommands.h"
 
-#include "app/TFormmain.h"
 #include "app/DataModule.h"
+#include "app/TFormmain.h"
 #include "controls/FormWait.h"
 #include "entry/EntryPage.h"
 #include "entry/QueryPage.h"
@@ -43,7 +43,7 @@ const FileType kFileTypes[] = {
 QString filterEntry(const FileType &t)
 {
     return QString::fromUtf8(t.description) + QStringLiteral(" (") + QLatin1String(t.pattern)
-        + QLatin1Char(')');
+           + QLatin1Char(')');
 }
 
 // The model columns the grid shows, in the order shown.
@@ -76,10 +76,7 @@ bool openWorkbook(const QString &fileName, bool canOpen)
     return canOpen && ui::openWithShell(fileName);
 }
 
-bool desktopOpensXls()
-{
-    return gridexport::desktopHasApplicationFor(gridexport::XlsMimeType);
-}
+bool desktopOpensXls() { return gridexport::desktopHasApplicationFor(gridexport::XlsMimeType); }
 
 // The workbook was written but nothing opened it: that is no failure, the
 // operator only needs to know where it is.
@@ -117,7 +114,7 @@ void spSkinButton21Click(QueryPage &page)
 
 } // namespace
 
-QString AppendExportExtension(const QString &fileName, const QString &extension)
+QString appendExportExtension(const QString &fileName, const QString &extension)
 {
     if (fileName.right(3).toUpper() != extension.toUpper())
         return fileName + QLatin1Char('.') + extension;
@@ -132,21 +129,22 @@ void ExportGridToFile(QTableView *grid, bool openFlag)
     for (const FileType &t : kFileTypes)
         entries << filterEntry(t);
     QString chosen = entries.first();
-    QString fileName = ui::getSaveFileName(grid->window(), QString(), QString(),
-                                           QStringLiteral("文件1"), entries.join(QLatin1String(";;")),
-                                           &chosen);
+    QString fileName =
+        ui::getSaveFileName(grid->window(), QString(), QString(), QStringLiteral("文件1"),
+                            entries.join(QLatin1String(";;")), &chosen);
     if (fileName.isEmpty())
         return;
     const int index = int(entries.indexOf(chosen));
     if (index < 0)
         return;
     const FileType &type = kFileTypes[index];
-    fileName = AppendExportExtension(fileName, QLatin1String(type.extension));
+    fileName = appendExportExtension(fileName, QLatin1String(type.extension));
     gridexport::ExportResult written;
     bool opened = true;
     {
         WaitNote wait;
-        written = gridexport::exportGrid(*grid->model(), shownColumns(*grid), type.format, fileName);
+        written =
+            gridexport::exportGrid(*grid->model(), shownColumns(*grid), type.format, fileName);
         // The title row's font and colour, the printed grid lines and the
         // page-number footer are in the workbook itself.
         if (written && type.format == gridexport::Format::Xls && openFlag)
@@ -165,8 +163,9 @@ bool ExportGridToExcel(QTableView *grid)
     const QAbstractItemModel &model = *grid->model();
     // Past the title row a sheet has room for MaxXlsDataRows rows.
     if (model.rowCount() > gridexport::MaxXlsDataRows
-        && !ui::askYesNo(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"),
-                         grid->window()))
+        && !ui::askYesNo(
+            QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"),
+            grid->window()))
         return false;
     // Asked before the file dialog; with no application the workbook is
     // still written, and the operator told where.

@@ -17,7 +17,7 @@ class QueryPage;
 // Appends "." and the extension unless the name's last three characters
 // already are the extension, compared without case: a -> a.xls, a.XLS and
 // axls stay, a.xlsx -> a.xlsx.xls.
-QString AppendExportExtension(const QString &fileName, const QString &extension);
+QString appendExportExtension(const QString &fileName, const QString &extension);
 
 // Asks for a file and a type and writes the grid's shown columns and all
 // its rows; an xls file is then opened with the desktop's application when

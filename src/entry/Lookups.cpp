@@ -53,7 +53,8 @@ void openRegionLookup(db::Query &q, const QString &selectField, const QString &t
     app::setSql(q, {QStringLiteral("select * from tb_csmcb where (") + nameCondition(selectField)
                     + QStringLiteral(") and bz  like :bz")});
     q.paramByName(QStringLiteral("pat")).setAsString(typedPattern(text));
-    q.paramByName(QStringLiteral("bz")).setAsString(QLatin1Char('%') + regionKey + QLatin1Char('%'));
+    q.paramByName(QStringLiteral("bz"))
+        .setAsString(QLatin1Char('%') + regionKey + QLatin1Char('%'));
     q.open();
 }
 
@@ -67,7 +68,8 @@ void openProvinceRegions(db::Query &q, const QString &province)
 std::optional<QHash<QString, QString>> readBookRow(db::Query &q, const QString &table,
                                                    const QString &name)
 {
-    app::setSql(q, {QStringLiteral("select * from ") + table + QStringLiteral(" where tbyhm= :tbyhm ")});
+    app::setSql(
+        q, {QStringLiteral("select * from ") + table + QStringLiteral(" where tbyhm= :tbyhm ")});
     q.paramByName(QStringLiteral("tbyhm")).setAsString(name);
     q.open();
     if (q.isEmpty()) {

@@ -5,9 +5,9 @@
 #include "app/DataModule.h"
 #include "controls/FocusWatcher.h"
 #include "controls/Pickdate.h"
-#include "entry/Waybills.h"
 #include "core/Convert.h"
 #include "db/Query.h"
+#include "entry/Waybills.h"
 #include "grid/DBGridEh.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
@@ -93,7 +93,7 @@ void hideWhenDone(QWidget *button, const std::function<void()> &f)
 
 } // namespace
 
-void OpenWaybillQuery(db::Query &list, const WaybillCriteria &c)
+void openWaybillQuery(db::Query &list, const WaybillCriteria &c)
 {
     list.close();
     list.sql().clear();
@@ -125,7 +125,7 @@ void OpenWaybillQuery(db::Query &list, const WaybillCriteria &c)
     list.open();
 }
 
-void TickListedWaybills(db::Query &list, bool on)
+void tickListedWaybills(db::Query &list, bool on)
 {
     // A closed list fails here, as reading any of its fields does.
     list.fieldByName(QStringLiteral("sfxz"));
@@ -137,9 +137,9 @@ void TickListedWaybills(db::Query &list, bool on)
     list.first();
 }
 
-bool QueryAndTick(db::Query &list, const WaybillCriteria &criteria)
+bool queryAndTick(db::Query &list, const WaybillCriteria &criteria)
 {
-    OpenWaybillQuery(list, criteria);
+    openWaybillQuery(list, criteria);
     if (list.isEmpty())
         return false;
     tickAll(list, true);
@@ -186,7 +186,7 @@ void QueryPage::setupGrid()
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setAllowedOperations(grid::Operation::Insert | grid::Operation::Update
                                  | grid::Operation::Delete | grid::Operation::Append);
-    ColourPrintedRows(m_grid);
+    colourPrintedRows(m_grid);
     ui->gridHolder->addWidget(m_grid);
 }
 
@@ -197,7 +197,7 @@ void QueryPage::resetDates()
     ui->edit67->setText(core::dateToStr(today));
 }
 
-void QueryPage::EnterPage()
+void QueryPage::enterPage()
 {
     fillChoices(ui->ComboBox4, QStringLiteral("select distinct sfsf from tb_ddb "),
                 QStringLiteral("sfsf"));
@@ -237,7 +237,7 @@ void QueryPage::spSkinButton14Click()
     c.company = ui->edit65->text();
     c.from = *from;
     c.to = *to;
-    if (!QueryAndTick(app::dbhouse()->qalldd, c))
+    if (!queryAndTick(app::dbhouse()->qalldd, c))
         ui::showMessage(QStringLiteral("没有查询到您需要的数据！"), this);
 }
 
@@ -250,19 +250,19 @@ void QueryPage::spSkinButton19Click()
     resetDates();
 }
 
-void QueryPage::cbb1Click() { TickListedWaybills(app::dbhouse()->qalldd, ui->cbb1->isChecked()); }
+void QueryPage::cbb1Click() { tickListedWaybills(app::dbhouse()->qalldd, ui->cbb1->isChecked()); }
 
 void QueryPage::BitBtn8Click()
 {
     hideWhenDone(ui->BitBtn8, [this] {
-        if (PickDateInto(ui->edit66, window()))
+        if (pickDateInto(ui->edit66, window()))
             ui->edit67->setFocus(Qt::OtherFocusReason);
     });
 }
 
 void QueryPage::BitBtn9Click()
 {
-    hideWhenDone(ui->BitBtn9, [this] { PickDateInto(ui->edit67, window()); });
+    hideWhenDone(ui->BitBtn9, [this] { pickDateInto(ui->edit67, window()); });
 }
 
 } // namespace entry

@@ -39,18 +39,18 @@ struct WaybillCriteria {
 };
 
 // Gives the list the query's statement and parameters and opens it.
-void OpenWaybillQuery(db::Query &list, const WaybillCriteria &criteria);
+void openWaybillQuery(db::Query &list, const WaybillCriteria &criteria);
 
 // Sets the tick (sfxz) of every waybill of the list to on, in tb_ddb and
 // in the list's own rows, all or none, then makes the first row current.
 // The list keeps its rows and their order. An empty list is left alone; a
 // closed one is an error.
-void TickListedWaybills(db::Query &list, bool on);
+void tickListedWaybills(db::Query &list, bool on);
 
 // The query command: lists the waybills of the criteria and ticks them all
 // (all or none), reopening the list on its first row. Returns false when
 // none was found (the list is then open and empty).
-bool QueryAndTick(db::Query &list, const WaybillCriteria &criteria);
+bool queryAndTick(db::Query &list, const WaybillCriteria &criteria);
 
 class QueryPage : public QWidget {
     Q_OBJECT
@@ -65,7 +65,7 @@ public:
     QAbstractButton *spSkinButton21() const;
 
     // The set-up when the operator enters the page by its tab.
-    void EnterPage();
+    void enterPage();
 
 private:
     void setupGrid();

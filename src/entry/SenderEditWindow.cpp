@@ -23,26 +23,28 @@ namespace {
 // The sender row's columns that the window writes, and the fields that
 // hold them.
 const std::pair<const char *, QString SenderFields::*> kColumns[] = {
-    {"jjr", &SenderFields::jjr},     {"jjrdz", &SenderFields::jjrdz}, {"dh", &SenderFields::dh},
-    {"sjhm", &SenderFields::sjhm},   {"jbr", &SenderFields::jbr},     {"yzbm", &SenderFields::yzbm},
-    {"dwmc", &SenderFields::dwmc},   {"csmc", &SenderFields::csmc},   {"strwz", &SenderFields::strwz},
-    {"tbyhm", &SenderFields::tbyhm}, {"bzsm", &SenderFields::bzsm},
+    {"jjr", &SenderFields::jjr},     {"jjrdz", &SenderFields::jjrdz},
+    {"dh", &SenderFields::dh},       {"sjhm", &SenderFields::sjhm},
+    {"jbr", &SenderFields::jbr},     {"yzbm", &SenderFields::yzbm},
+    {"dwmc", &SenderFields::dwmc},   {"csmc", &SenderFields::csmc},
+    {"strwz", &SenderFields::strwz}, {"tbyhm", &SenderFields::tbyhm},
+    {"bzsm", &SenderFields::bzsm},
 };
 
 // The window's edits and what they hold, in the order of the Enter walk.
 using Form = Ui::TFormbjmjxx;
-const std::pair<QLineEdit *Form::*, QString SenderFields::*> kEdits[] = {
-    {&Form::edit1, &SenderFields::jjr},    {&Form::edit2, &SenderFields::jjrdz},
-    {&Form::edit3, &SenderFields::dh},     {&Form::edit4, &SenderFields::sjhm},
-    {&Form::edit5, &SenderFields::jbr},    {&Form::edit6, &SenderFields::yzbm},
-    {&Form::edit7, &SenderFields::dwmc},   {&Form::edit8, &SenderFields::csmc},
-    {&Form::edit9, &SenderFields::strwz},  {&Form::edit10, &SenderFields::tbyhm},
+const std::pair<QLineEdit * Form::*, QString SenderFields::*> kEdits[] = {
+    {&Form::edit1, &SenderFields::jjr},   {&Form::edit2, &SenderFields::jjrdz},
+    {&Form::edit3, &SenderFields::dh},    {&Form::edit4, &SenderFields::sjhm},
+    {&Form::edit5, &SenderFields::jbr},   {&Form::edit6, &SenderFields::yzbm},
+    {&Form::edit7, &SenderFields::dwmc},  {&Form::edit8, &SenderFields::csmc},
+    {&Form::edit9, &SenderFields::strwz}, {&Form::edit10, &SenderFields::tbyhm},
     {&Form::edit11, &SenderFields::bzsm},
 };
 
 } // namespace
 
-void WriteSender(const SenderFields &f, bool adding, qint64 iid, const QString &formerName)
+void writeSender(const SenderFields &f, bool adding, qint64 iid, const QString &formerName)
 {
     db::Query &qins = app::dbhouse()->qins;
     const bool initials = adding || f.tbyhm != formerName;
@@ -57,8 +59,8 @@ void WriteSender(const SenderFields &f, bool adding, qint64 iid, const QString &
                                           "sjhm= :sjhm,jbr= :jbr,yzbm= :yzbm,dwmc= :dwmc,"
                                           "csmc= :csmc,strwz= :strwz,tbyhm= :tbyhm,bzsm= :bzsm,"
                                           "brqm= :brqm,fhrsq= :fhrsq")
-                               + (initials ? QStringLiteral(",tbyhmpy= :tbyhmpy") : QString())
-                               + QStringLiteral("  where iid= :iid ")});
+                           + (initials ? QStringLiteral(",tbyhmpy= :tbyhmpy") : QString())
+                           + QStringLiteral("  where iid= :iid ")});
     }
     for (const auto &[column, field] : kColumns)
         qins.paramByName(QLatin1String(column)).setAsString(f.*field);
@@ -116,7 +118,7 @@ void TFormbjmjxx::setFields(const SenderFields &f)
         (ui.get()->*edit)->setText(f.*field);
 }
 
-void TFormbjmjxx::LoadCurrentSender()
+void TFormbjmjxx::loadCurrentSender()
 {
     const db::Query &q = app::dbhouse()->qmjxx;
     SenderFields f;
@@ -157,8 +159,8 @@ void TFormbjmjxx::spSkinButton12Click()
         return;
     }
     const bool adding = app::state().SenderEditMode;
-    // Edit12 is hidden and holds the iid that LoadCurrentSender wrote.
-    WriteSender(fields(), adding, adding ? 0 : ui->Edit12->text().toLongLong(), m_formerName);
+    // Edit12 is hidden and holds the iid that loadCurrentSender wrote.
+    writeSender(fields(), adding, adding ? 0 : ui->Edit12->text().toLongLong(), m_formerName);
     ui::showMessage(adding ? QStringLiteral("数据保存成功！") : QStringLiteral("数据修改成功！"),
                     this);
     // The list shows the book as it now stands, its first sender current.

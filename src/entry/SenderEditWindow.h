@@ -25,7 +25,7 @@ struct SenderFields {
 // from formerName (the name the row had), so that the look-ups find the
 // sender by them; a rewrite that keeps the name keeps the row's initials.
 // Database errors are not caught.
-void WriteSender(const SenderFields &f, bool adding, qint64 iid,
+void writeSender(const SenderFields &f, bool adding, qint64 iid,
                  const QString &formerName = QString());
 
 // Moves a window to the middle of its screen's free area.
@@ -38,7 +38,7 @@ public:
     ~TFormbjmjxx() override;
 
     // Fills the fields from the current row of qmjxx, for a modification.
-    void LoadCurrentSender();
+    void loadCurrentSender();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -59,8 +59,7 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
         if (o == Qt::Vertical && role == Qt::DisplayRole)
-            return section == app::dbhouse()->qmjxx.currentRow() ? QStringLiteral("▶")
-                                                                  : QString();
+            return section == app::dbhouse()->qmjxx.currentRow() ? QStringLiteral("▶") : QString();
         return grid::ColumnMapModel::headerData(section, o, role);
     }
 };
@@ -176,7 +175,7 @@ void TFormmjxx::spSkinButton1Click()
     if (!q.isOpen() || q.isEmpty())
         return;
     TFormbjmjxx edit(this);
-    edit.LoadCurrentSender();
+    edit.loadCurrentSender();
     ui::execDialog(&edit);
 }
 
@@ -200,7 +199,7 @@ void TFormmjxx::spSkinButton4Click() {}
 
 void TFormmjxx::spSkinButton5Click() { close(); }
 
-void OpenSenderBook(QWidget *parent)
+void openSenderBook(QWidget *parent)
 {
     TFormmjxx window(parent);
     ui::execDialog(&window);

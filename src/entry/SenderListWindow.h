@@ -45,6 +45,6 @@ private:
 };
 
 // Opens the sender list window modally over parent.
-void OpenSenderBook(QWidget *parent);
+void openSenderBook(QWidget *parent);
 
 } // namespace entry

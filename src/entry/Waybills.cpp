@@ -41,10 +41,10 @@ db::Query &list() { return app::dbhouse()->qalldd; }
 
 // The waybill's columns that store a field's text as typed.
 const ColumnField kWaybillText[] = {
-    {"ddh", &WaybillFields::orderNo},       {"mcdp", &WaybillFields::sender},
-    {"tbyhm", &WaybillFields::recipient},   {"fhnr", &WaybillFields::contents},
-    {"weight", &WaybillFields::weight},     {"strkdfy", &WaybillFields::fee},
-    {"csmc", &WaybillFields::destination},  {"yzbm", &WaybillFields::recipientPostcode},
+    {"ddh", &WaybillFields::orderNo},          {"mcdp", &WaybillFields::sender},
+    {"tbyhm", &WaybillFields::recipient},      {"fhnr", &WaybillFields::contents},
+    {"weight", &WaybillFields::weight},        {"strkdfy", &WaybillFields::fee},
+    {"csmc", &WaybillFields::destination},     {"yzbm", &WaybillFields::recipientPostcode},
     {"qtsm", &WaybillFields::recipientRemark},
 };
 
@@ -87,6 +87,7 @@ void InsertWaybill(const WaybillFields &f)
                         ":csmc)")});
     const QDate today = QDate::currentDate();
     Params p(q);
+    // clang-format off
     p(kWaybillText, f)("sfxz", false)("qzbz", kEmpty)("dysj", kEmpty)("kdmc", kEmpty)
         ("sfrdz", f.recipientAddress())("sfsf", f.recipientProvince)("sfrxm", f.recipient)
         ("bz", kEmpty)("mfbz", kEmpty)("ys", kEmpty)("cm", kEmpty)("cpmc", kEmpty)
@@ -99,6 +100,7 @@ void InsertWaybill(const WaybillFields &f)
         ("kdcbfy", 0.0)("ywy", kEmpty)("mjfkfs", kEmpty)("cpcbj", 0.0)("dcjrq", today)
         ("mjxz", kEmpty)("hh", kEmpty)("zrealje", 0.0)("sfgb", kNo)("xjjs", kEmpty)
         ("xyjs", kEmpty)("hbxh", app::NextWaybillSerial())("sfrdwmc", f.recipientCompany);
+    // clang-format on
     q.execSQL();
 }
 
@@ -106,35 +108,34 @@ bool UpdateWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered)
 {
     db::Query &q = app::dbhouse()->qup;
     app::setSql(
-        q,
-        {QStringLiteral("update tb_ddb set ddh= :ddh,cjrq= :cjrq,kdmc= :kdmc,kddh= :kddh,"
-                        "sfrxm= :sfrxm,tbyhm= :tbyhm,sjh= :sjh,dhhm= :dhhm,"),
-         QStringLiteral(" sfrdz= :sfrdz,sfsf= :sfsf,sfsq= :sfsq,sfdq= :sfdq,sjcjrq= :sjcjrq,"
-                        "dysj= :dysj,ddysj= :ddysj,bz= :bz,mfbz= :mfbz,"),
-         QStringLiteral(" cpmc= :cpmc,zzk= :zzk,hjje= :hjje,ys= :ys,cm= :cm,xsdj= :xsdj,"
-                        "gmsl= :gmsl,ddzt= :ddzt,mjfkfs= :mjfkfs,mcdp= :mcdp,"),
-         QStringLiteral(" cpcbj= :cpcbj,yzbm= :yzbm,qtsm= :qtsm,cpxhgg= :cpxhgg,ywy=:ywy,"
-                        "fhnr= :fhnr,weight= :weight,xjjs= :xjjs,xyjs= :xyjs,strkdfy= :strkdfy,"
-                        "csmc= :csmc where iid= :iid ")});
+        q, {QStringLiteral("update tb_ddb set ddh= :ddh,cjrq= :cjrq,kdmc= :kdmc,kddh= :kddh,"
+                           "sfrxm= :sfrxm,tbyhm= :tbyhm,sjh= :sjh,dhhm= :dhhm,"),
+            QStringLiteral(" sfrdz= :sfrdz,sfsf= :sfsf,sfsq= :sfsq,sfdq= :sfdq,sjcjrq= :sjcjrq,"
+                           "dysj= :dysj,ddysj= :ddysj,bz= :bz,mfbz= :mfbz,"),
+            QStringLiteral(" cpmc= :cpmc,zzk= :zzk,hjje= :hjje,ys= :ys,cm= :cm,xsdj= :xsdj,"
+                           "gmsl= :gmsl,ddzt= :ddzt,mjfkfs= :mjfkfs,mcdp= :mcdp,"),
+            QStringLiteral(" cpcbj= :cpcbj,yzbm= :yzbm,qtsm= :qtsm,cpxhgg= :cpxhgg,ywy=:ywy,"
+                           "fhnr= :fhnr,weight= :weight,xjjs= :xjjs,xyjs= :xyjs,strkdfy= :strkdfy,"
+                           "csmc= :csmc where iid= :iid ")});
     const QDateTime now = QDateTime::currentDateTime();
     // The order date is a date column: bound as a date, not as its text.
     Params p(q);
-    p(kWaybillText, f)("cjrq", now.date())("kdmc", kEmpty)("kddh", f.waybillNo)
-        ("sfrxm", f.recipient)("sjh", f.recipientMobile)("dhhm", f.recipientPhone)
-        ("sfrdz", f.recipientAddress())("sfsf", f.recipientProvince)("sfsq", f.recipientCity)
-        ("sfdq", f.recipientDistrict)("sjcjrq", entered)
-        ("dysj", core::dateToStr(now.date()) + QLatin1Char(' ') + core::timeToStr(now.time()))
-        ("ddysj", now.date())("bz", kEmpty)("mfbz", kEmpty)("cpmc", kEmpty)("zzk", 0.0)
-        ("hjje", 0.0)("ys", kEmpty)("cm", kEmpty)("xsdj", 0.0)
-        ("gmsl", core::strToFloat(f.quantity))("ddzt", kEmpty)("mjfkfs", kEmpty)("cpcbj", 0.0)
-        ("cpxhgg", kEmpty)("ywy", kEmpty)("xjjs", kEmpty)("xyjs", kEmpty)("iid", iid);
+    p(kWaybillText, f)("cjrq", now.date())("kdmc", kEmpty)("kddh", f.waybillNo)(
+        "sfrxm", f.recipient)("sjh", f.recipientMobile)("dhhm", f.recipientPhone)(
+        "sfrdz", f.recipientAddress())("sfsf", f.recipientProvince)("sfsq", f.recipientCity)(
+        "sfdq", f.recipientDistrict)("sjcjrq", entered)(
+        "dysj", core::dateToStr(now.date()) + QLatin1Char(' ')
+                    + core::timeToStr(now.time()))("ddysj", now.date())("bz", kEmpty)(
+        "mfbz", kEmpty)("cpmc", kEmpty)("zzk", 0.0)("hjje", 0.0)("ys", kEmpty)("cm", kEmpty)(
+        "xsdj", 0.0)("gmsl", core::strToFloat(f.quantity))("ddzt", kEmpty)("mjfkfs", kEmpty)(
+        "cpcbj", 0.0)("cpxhgg", kEmpty)("ywy", kEmpty)("xjjs", kEmpty)("xyjs", kEmpty)("iid", iid);
     q.execSQL();
     return q.rowsAffected() > 0;
 }
 
 } // namespace
 
-void DeleteWaybill(qint64 iid)
+void deleteWaybill(qint64 iid)
 {
     db::Query &q = app::dbhouse()->qdel;
     app::setSql(q, {QStringLiteral("delete from tb_ddb where iid= :iid ")});
@@ -142,12 +143,12 @@ void DeleteWaybill(qint64 iid)
     q.execSQL();
 }
 
-QString BookTable(AddressBook book)
+QString bookTable(AddressBook book)
 {
     return book == AddressBook::Sender ? QStringLiteral("tb_fhrxxb") : QStringLiteral("tb_shrxxb");
 }
 
-const ColumnFields &BookColumns(AddressBook book)
+const ColumnFields &bookColumns(AddressBook book)
 {
     using F = WaybillFields;
     static const ColumnFields sender = {
@@ -157,10 +158,10 @@ const ColumnFields &BookColumns(AddressBook book)
         {"bzsm", &F::senderRemark},
     };
     static const ColumnFields recipient = {
-        {"dwmc", &F::recipientCompany}, {"sf", &F::recipientProvince},
-        {"sq", &F::recipientCity},      {"dq", &F::recipientDistrict},
-        {"shrdz", &F::recipientStreet}, {"dh", &F::recipientPhone},
-        {"sjhm", &F::recipientMobile},  {"csmc", &F::destination},
+        {"dwmc", &F::recipientCompany},  {"sf", &F::recipientProvince},
+        {"sq", &F::recipientCity},       {"dq", &F::recipientDistrict},
+        {"shrdz", &F::recipientStreet},  {"dh", &F::recipientPhone},
+        {"sjhm", &F::recipientMobile},   {"csmc", &F::destination},
         {"yzbm", &F::recipientPostcode}, {"bzsm", &F::recipientRemark},
     };
     return book == AddressBook::Sender ? sender : recipient;
@@ -182,20 +183,20 @@ void UpsertAddressBook(AddressBook book, const WaybillFields &f)
 
     db::Query &q = d->qins;
     if (sender && known) {
-        app::setSql(q, {QStringLiteral(
-                           "update tb_fhrxxb set jjr= :jjr,jjrdz= :jjrdz,dh= :dh,sjhm= :sjhm,"
-                           "yzbm= :yzbm,dwmc= :dwmc,strwz= :strwz,bzsm= :bzsm,sf= :sf,sq= :sq,"
-                           "dq= :dq,csmc= :csmc where tbyhm= :tbyhm ")});
+        app::setSql(
+            q, {QStringLiteral("update tb_fhrxxb set jjr= :jjr,jjrdz= :jjrdz,dh= :dh,sjhm= :sjhm,"
+                               "yzbm= :yzbm,dwmc= :dwmc,strwz= :strwz,bzsm= :bzsm,sf= :sf,sq= :sq,"
+                               "dq= :dq,csmc= :csmc where tbyhm= :tbyhm ")});
     } else if (sender) {
         app::setSql(q, {QStringLiteral("insert into tb_fhrxxb(jjr,jjrdz,dh,jbr,sjhm,yzbm,dwmc,"
                                        "csmc,strwz,tbyhm,bzsm,brqm,fhrsq,tbyhmpy,sf,sq,dq)"),
                         QStringLiteral(" values(:jjr,:jjrdz,:dh,:jbr,:sjhm,:yzbm,:dwmc,:csmc,"
                                        ":strwz,:tbyhm,:bzsm,:brqm,:fhrsq,:tbyhmpy,:sf,:sq,:dq )")});
     } else if (known) {
-        app::setSql(q, {QStringLiteral(
-                           "update tb_shrxxb set shr= :shr,shrdz= :shrdz,dh= :dh,sjhm= :sjhm,"
-                           "dwmc= :dwmc,csmc= :csmc,yzbm= :yzbm,bzsm= :bzsm,sf= :sf,sq= :sq,"
-                           "dq= :dq where tbyhm= :tbyhm ")});
+        app::setSql(
+            q, {QStringLiteral("update tb_shrxxb set shr= :shr,shrdz= :shrdz,dh= :dh,sjhm= :sjhm,"
+                               "dwmc= :dwmc,csmc= :csmc,yzbm= :yzbm,bzsm= :bzsm,sf= :sf,sq= :sq,"
+                               "dq= :dq where tbyhm= :tbyhm ")});
     } else {
         app::setSql(q, {QStringLiteral("insert into tb_shrxxb(shr,shrdz,dh,sjhm,yzbm,dwmc,csmc,"
                                        "tbyhm,bzsm,brqm,tbyhmpy,sf,sq,dq)"),
@@ -203,12 +204,12 @@ void UpsertAddressBook(AddressBook book, const WaybillFields &f)
                                        ":bzsm,:brqm,:tbyhmpy,:sf,:sq,:dq )")});
     }
     Params p(q);
-    p(BookColumns(book), f)("tbyhm", name);
+    p(bookColumns(book), f)("tbyhm", name);
     if (sender) {
         p("jjr", name)("strwz", kEmpty);
         if (!known)
-            p("jbr", f.clerk)("brqm", kEmpty)("fhrsq", kEmpty)
-                ("tbyhmpy", hzspell::PinyinInitials(name));
+            p("jbr", f.clerk)("brqm", kEmpty)("fhrsq", kEmpty)("tbyhmpy",
+                                                               hzspell::PinyinInitials(name));
     } else {
         p("shr", name);
         if (!known)
@@ -230,7 +231,7 @@ void upsertBothBooks(const WaybillFields &f)
 
 } // namespace
 
-void SaveNewWaybill(const WaybillFields &f)
+void saveNewWaybill(const WaybillFields &f)
 {
     // The serial is read inside: no other save can take it meanwhile.
     db::Connection::Transaction t(app::dbhouse()->adoacccon);
@@ -239,7 +240,7 @@ void SaveNewWaybill(const WaybillFields &f)
     t.commit();
 }
 
-bool SaveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered)
+bool saveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered)
 {
     db::Connection::Transaction t(app::dbhouse()->adoacccon);
     if (!UpdateWaybill(f, iid, entered))
@@ -249,20 +250,20 @@ bool SaveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &en
     return true;
 }
 
-WaybillFields ReadListWaybill()
+WaybillFields readListWaybill()
 {
     db::Query &qy = app::dbhouse()->qy;
     WaybillFields f;
     const auto fromBook = [&](AddressBook book, const QString &name, const ColumnFields &more) {
-        const auto row = readBookRow(qy, BookTable(book), name);
+        const auto row = readBookRow(qy, bookTable(book), name);
         const auto value = [&row](const QString &column) {
             return row ? row->value(column) : QString();
         };
-        readColumns(f, BookColumns(book), value);
+        readColumns(f, bookColumns(book), value);
         readColumns(f, more, value);
     };
-    fromBook(AddressBook::Sender, ListText("mcdp"), {{"jbr", &WaybillFields::clerk}});
-    fromBook(AddressBook::Recipient, ListText("tbyhm"), {});
+    fromBook(AddressBook::Sender, listText("mcdp"), {{"jbr", &WaybillFields::clerk}});
+    fromBook(AddressBook::Recipient, listText("tbyhm"), {});
     // The waybill's own columns; its destination, postcode and remark win
     // over the recipient book's.
     const ColumnField listed[] = {
@@ -270,17 +271,17 @@ WaybillFields ReadListWaybill()
         {"gmsl", &WaybillFields::quantity},
         {"sjcjrq", &WaybillFields::date},
     };
-    readColumns(f, kWaybillText, ListText);
-    readColumns(f, listed, ListText);
+    readColumns(f, kWaybillText, listText);
+    readColumns(f, listed, listText);
     return f;
 }
 
-void OpenWaybillList(const QString &phone, const std::optional<QDateTime> &from,
+void openWaybillList(const QString &phone, const std::optional<QDateTime> &from,
                      const std::optional<QDateTime> &to)
 {
     db::Query &q = list();
-    app::setSql(q, {QStringLiteral(
-                       "select * from tb_ddb where (sjh like :sjh or dhhm like :dhhm ) ")});
+    app::setSql(
+        q, {QStringLiteral("select * from tb_ddb where (sjh like :sjh or dhhm like :dhhm ) ")});
     // The filter is a prefix; its own "%" and "_" stay wildcards.
     q.paramByName(QStringLiteral("sjh")).setAsString(phone + QLatin1Char('%'));
     q.paramByName(QStringLiteral("dhhm")).setAsString(phone + QLatin1Char('%'));
@@ -296,7 +297,7 @@ void OpenWaybillList(const QString &phone, const std::optional<QDateTime> &from,
     q.open();
 }
 
-QString ListText(const QString &field)
+QString listText(const QString &field)
 {
     return listHasRows() ? list().fieldByName(field).asString() : QString();
 }
@@ -306,7 +307,7 @@ qint64 ListWaybillId()
     return listHasRows() ? list().fieldByName(QStringLiteral("iid")).asInteger() : 0;
 }
 
-QVector<grid::Column> WaybillListColumns()
+QVector<grid::Column> waybillListColumns()
 {
     const auto shown = [](const char *field, const char *caption, int width) {
         return grid::Column{QLatin1String(field), QString::fromUtf8(caption), width, true};
@@ -314,6 +315,7 @@ QVector<grid::Column> WaybillListColumns()
     const auto hidden = [](const char *field, const char *caption) {
         return grid::Column{QLatin1String(field), QString::fromUtf8(caption), 80, false};
     };
+    // clang-format off
     return {
         shown("tbyhm", "收件人", 70),        shown("kdmc", "快递名称", 70),
         shown("kddh", "快递单号", 100),      shown("sfdy", "打印否", 45),
@@ -335,9 +337,10 @@ QVector<grid::Column> WaybillListColumns()
         hidden("kdfy", "快递费用"),          hidden("zzk", "折扣"),
         hidden("iid", "iid"),
     };
+    // clang-format on
 }
 
-void ColourPrintedRows(grid::DBGridEh *grid)
+void colourPrintedRows(grid::DBGridEh *grid)
 {
     grid->setRowTextColor([grid](int row) {
         return grid->value(row, QStringLiteral("sfdy")).toBool() ? QColor(0x800080) : QColor();

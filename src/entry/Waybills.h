@@ -68,26 +68,26 @@ using ColumnFields = std::vector<ColumnField>;
 enum class AddressBook { Sender, Recipient };
 
 // The book's table, tb_fhrxxb or tb_shrxxb.
-QString BookTable(AddressBook book);
+QString bookTable(AddressBook book);
 
 // The book's columns that mirror the sender's or the recipient's fields:
 // company, regions, street, telephones, city, postcode and remark (the
 // name, its initials and the clerk aside).
-const ColumnFields &BookColumns(AddressBook book);
+const ColumnFields &bookColumns(AddressBook book);
 
 // Save-new's writes: the fields as a new waybill with the next serial,
 // entered today, unprinted and unticked, and both books brought up to date,
 // all stored together or nothing. The quantity must convert to a number
 // (else ui::AppError, nothing stored).
-void SaveNewWaybill(const WaybillFields &f);
+void saveNewWaybill(const WaybillFields &f);
 
 // Save-modify's writes: waybill iid rewritten from the fields with the
 // given entry date (its serial, printed mark and tick stay, its courier
 // name is emptied) and both books brought up to date, all stored together
 // or nothing. False, with nothing stored, when no waybill has that iid.
-bool SaveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered);
+bool saveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered);
 
-void DeleteWaybill(qint64 iid);
+void deleteWaybill(qint64 iid);
 
 // Updates the book's rows of the name (their pinyin initials, and the
 // sender's clerk, untouched) or inserts one row with its initials.
@@ -96,21 +96,21 @@ void UpsertAddressBook(AddressBook book, const WaybillFields &f);
 // The list's current waybill with its books' rows: the sender's fields and
 // the recipient's company, regions, street and telephones come from the
 // books (empty when a book lacks the name), the rest from the waybill.
-WaybillFields ReadListWaybill();
+WaybillFields readListWaybill();
 
 // Opens the waybill list on the rows whose mobile or telephone begins with
 // phone and whose entry date lies within the given bounds, in the order of
 // entry; the first row is current.
-void OpenWaybillList(const QString &phone, const std::optional<QDateTime> &from,
+void openWaybillList(const QString &phone, const std::optional<QDateTime> &from,
                      const std::optional<QDateTime> &to);
 // A field of the list's current row as text, "" when the list is closed or
 // empty; the iid as a number, 0 then.
-QString ListText(const QString &field);
+QString listText(const QString &field);
 qint64 ListWaybillId();
 
 // The columns of the general page's list grid, hidden ones included.
-QVector<grid::Column> WaybillListColumns();
+QVector<grid::Column> waybillListColumns();
 // Draws the rows of printed waybills in purple.
-void ColourPrintedRows(grid::DBGridEh *grid);
+void colourPrintedRows(grid::DBGridEh *grid);
 
 } // namespace entry

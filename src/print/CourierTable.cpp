@@ -7,6 +7,7 @@ using FS = FieldSet;
 
 // Rows 2 and 11, 6 and 12 ... share a courier name yet keep their own form,
 // and row 1's batch print stamps another name than its single print.
+// clang-format off
 const CourierTable kTable = {{
     {"申通", {"N20", "申通快递单打印"}, {"N17", "申通批量打印"}, {"N13", "申通快递单编辑"},
      "申通快递", "申通E物流", "report/st.rmf", FS::BasicFieldSet},
@@ -66,6 +67,7 @@ const CourierTable kTable = {{
     {"联昊通速递", {"N50", "联昊通速递打印"}, {"N41", "联昊通速递批量打印"},
      {"N57", "联昊通速递编辑"}, "联昊快递", "联昊快递", "report/wl.rmf", FS::PostcodeFieldSet},
 }};
+// clang-format on
 } // namespace
 
 const CourierTable &courierTable() { return kTable; }

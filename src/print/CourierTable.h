@@ -17,13 +17,13 @@ struct MenuItemDef {
 };
 
 struct CourierProfile {
-    const char *caption;       // entry of the default-courier box
-    MenuItemDef singleItem;    // under 报表预览 of ViewMenu1
-    MenuItemDef batchItem;     // under 报表预览 of spSkinPopupMenu2
-    MenuItemDef editItem;      // under 报表自定义 of ViewMenu1
-    const char *singleName;    // stamped by a single print
-    const char *batchName;     // stamped by a batch print
-    const char *templateFile;  // relative to the program's folder
+    const char *caption;      // entry of the default-courier box
+    MenuItemDef singleItem;   // under 报表预览 of ViewMenu1
+    MenuItemDef batchItem;    // under 报表预览 of spSkinPopupMenu2
+    MenuItemDef editItem;     // under 报表自定义 of ViewMenu1
+    const char *singleName;   // stamped by a single print
+    const char *batchName;    // stamped by a batch print
+    const char *templateFile; // relative to the program's folder
     FieldSet singleSet;
 
     QString captionText() const { return QString::fromUtf8(caption); }

@@ -3,9 +3,9 @@
 #include "print/PrintPart.h"
 #include "print/Staging.h"
 
+#include "app/DataModule.h"
 #include "app/Global.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "controls/FormWait.h"
 #include "core/AppConfig.h"
 #include "report/Report.h"
@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-
 
 namespace print {
 
@@ -66,8 +65,7 @@ QString templateLoadMessage(const report::LoadResult &load)
         return QStringLiteral("无法打开文件“%1”：%2").arg(load.file, load.what);
     case report::LoadResult::NewerVersion:
         return QStringLiteral("“%1”是更新版本的报表模板，本程序不能读取。").arg(name);
-    default:
-        return QStringLiteral("“%1”不是有效的报表模板文件（%2）。").arg(name, load.reason());
+    default: return QStringLiteral("“%1”不是有效的报表模板文件（%2）。").arg(name, load.reason());
     }
 }
 
@@ -80,8 +78,7 @@ void previewTemplate(const CourierProfile &courier)
     // A missing file loads nothing: the preview shows the report held. A
     // file the engine refuses stops the print before any preview, so that
     // nothing can be printed or marked on a blank form.
-    const report::LoadResult load =
-        r->LoadReportFile(core::programDir() + courier.templatePath());
+    const report::LoadResult load = r->LoadReportFile(core::programDir() + courier.templatePath());
     if (load.refused())
         throw ui::AppError(QStringLiteral("报表模板无法载入：") + templateLoadMessage(load));
     MarkingWhilePreviewed marking(r);
@@ -99,8 +96,8 @@ void PrintSingleWaybill(const CourierProfile &courier)
             if (!listHasRows())
                 return;
             const QString question = QStringLiteral("您确定要打印收货人为：")
-                + list.fieldByName(QStringLiteral("tbyhm")).asString()
-                + QStringLiteral("快递单吗？");
+                                     + list.fieldByName(QStringLiteral("tbyhm")).asString()
+                                     + QStringLiteral("快递单吗？");
             if (!ui::askYesNo(question, app::Formmain()))
                 return;
             app::state().PrintCourierName = courier.singleCourierName();
@@ -116,14 +113,14 @@ void PrintSingleWaybill(const CourierProfile &courier)
             previewTemplate(courier);
         },
         [&] {
-            app::ReopenWaybillList();
+            app::reopenWaybillList();
             // Back on the row last clicked, else the first row.
             if (list.isOpen() && !list.isEmpty())
                 list.locate(QStringLiteral("iid"), app::state().LastClickedWaybillId);
         });
 }
 
-bool StageSelectedWaybills(const CourierProfile &courier)
+bool stageSelectedWaybills(const CourierProfile &courier)
 {
     app::Tdbhouse *d = app::dbhouse();
     db::Query &list = d->qalldd;
@@ -163,11 +160,11 @@ void PrintSelectedWaybills(const CourierProfile &courier)
     db::Query &list = app::dbhouse()->qalldd;
     withClosingStep(
         [&] {
-            if (StageSelectedWaybills(courier))
+            if (stageSelectedWaybills(courier))
                 previewTemplate(courier);
         },
         [&] {
-            app::ReopenWaybillList();
+            app::reopenWaybillList();
             if (list.isOpen())
                 list.first();
         });
@@ -209,8 +206,8 @@ void MarkWaybillsPrinted()
         db::Connection::Transaction t(d->adoacccon);
         if (!staged.isEmpty()) {
             db::Query &q = d->qupdy;
-            app::setSql(
-                q, {QStringLiteral("update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ")});
+            app::setSql(q, {QStringLiteral(
+                               "update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ")});
             q.paramByName(QStringLiteral("kdmc")).setAsString(app::state().PrintCourierName);
             q.paramByName(QStringLiteral("sfdy")).setAsInteger(1);
             db::Param serial = q.paramByName(QStringLiteral("hbxh"));
@@ -233,7 +230,7 @@ void MarkWaybillsPrinted()
         t.commit();
     }
     // Both grids show the purple rows while the preview is still open.
-    app::ReopenWaybillList();
+    app::reopenWaybillList();
     staged.first();
 }
 

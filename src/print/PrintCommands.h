@@ -21,7 +21,7 @@ void PrintSelectedWaybills(const CourierProfile &courier);
 // Its steps before the preview: the courier name set, the ticked waybills
 // staged in one transaction, the staged rows opened in order. False when
 // the list is closed or has no rows (nothing done).
-bool StageSelectedWaybills(const CourierProfile &courier);
+bool stageSelectedWaybills(const CourierProfile &courier);
 
 // Opens the courier's template in the designer, or says it is missing. A
 // file the engine does not take is named in a warning, and the designer

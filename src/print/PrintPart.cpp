@@ -3,9 +3,9 @@
 #include "print/PrintCommands.h"
 #include "print/QueryDataSet.h"
 
+#include "app/DataModule.h"
 #include "app/Global.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "entry/EntryPage.h"
 #include "entry/QueryPage.h"
 #include "report/Report.h"

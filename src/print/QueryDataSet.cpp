@@ -4,9 +4,7 @@
 
 namespace print {
 
-QueryDataSet::QueryDataSet(db::Query *query, QObject *parent) : QObject(parent), m_query(query)
-{
-}
+QueryDataSet::QueryDataSet(db::Query *query, QObject *parent) : QObject(parent), m_query(query) {}
 
 void QueryDataSet::open()
 {

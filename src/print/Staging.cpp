@@ -25,6 +25,7 @@ struct StagedColumn {
 };
 
 // In the order of the insert statements; a set takes the first 27, 29 or 31.
+// clang-format off
 const StagedColumn kColumns[] = {
     {"tbyhm", Source::WaybillText, "tbyhm",
      "收件人姓名", "张伟", "欧阳志远"},
@@ -89,16 +90,14 @@ const StagedColumn kColumns[] = {
     {"fhryzbm", Source::SenderText, "yzbm",
      "寄件人邮编", "310012", "215021"},
 };
+// clang-format on
 
 int columnCount(FieldSet set)
 {
     switch (set) {
-    case FieldSet::BasicFieldSet:
-        return 27;
-    case FieldSet::SenderCityFieldSet:
-        return 29;
-    case FieldSet::PostcodeFieldSet:
-        break;
+    case FieldSet::BasicFieldSet: return 27;
+    case FieldSet::SenderCityFieldSet: return 29;
+    case FieldSet::PostcodeFieldSet: break;
     }
     return 31;
 }
@@ -171,15 +170,9 @@ report::MemoryDataSet sampleStagedRows(FieldSet set)
             const StagedColumn &c = kColumns[i];
             switch (c.source) {
             case Source::WaybillDate:
-            case Source::Fhrq:
-                values << today;
-                break;
-            case Source::WaybillInteger:
-                values << r;
-                break;
-            default:
-                values << QString::fromUtf8(r == 1 ? c.sample : c.longSample);
-                break;
+            case Source::Fhrq: values << today; break;
+            case Source::WaybillInteger: values << r; break;
+            default: values << QString::fromUtf8(r == 1 ? c.sample : c.longSample); break;
             }
         }
         rows.addRow(values); // the columns past the set stay NULL
@@ -203,10 +196,7 @@ void emptyStaging()
 }
 
 Stager::Stager(const db::Query &list, FieldSet set, PrintJob job)
-    : m_list(list),
-      m_job(job),
-      m_count(columnCount(set)),
-      m_sender(columnOf(list, "mcdp")),
+    : m_list(list), m_job(job), m_count(columnCount(set)), m_sender(columnOf(list, "mcdp")),
       m_entered(columnOf(list, "sjcjrq")),
       m_order(job == PrintJob::Batch ? columnOf(list, "ddh") : -1),
       m_today(QDate::currentDate(), QTime(0, 0))
@@ -214,8 +204,8 @@ Stager::Stager(const db::Query &list, FieldSet set, PrintJob job)
     app::Tdbhouse *d = app::dbhouse();
     for (int i = 0; i < m_count; ++i) {
         const StagedColumn &c = kColumns[i];
-        const bool fromWaybill = c.source == Source::WaybillText
-            || c.source == Source::WaybillDate || c.source == Source::WaybillInteger;
+        const bool fromWaybill = c.source == Source::WaybillText || c.source == Source::WaybillDate
+                                 || c.source == Source::WaybillInteger;
         m_from.push_back(fromWaybill ? columnOf(list, c.from) : -1);
     }
     app::setSql(d->qcx, {QStringLiteral("select * from tb_fhrxxb where tbyhm= :tbyhm  ")});
@@ -246,12 +236,8 @@ void Stager::stage(int pos)
         const StagedColumn &c = kColumns[i];
         db::Param &p = m_params[size_t(i)];
         switch (c.source) {
-        case Source::WaybillText:
-            p.setAsString(m_list.asString(pos, m_from[size_t(i)]));
-            break;
-        case Source::WaybillDate:
-            p.setAsDateTime(enteredDate);
-            break;
+        case Source::WaybillText: p.setAsString(m_list.asString(pos, m_from[size_t(i)])); break;
+        case Source::WaybillDate: p.setAsDateTime(enteredDate); break;
         case Source::WaybillInteger: {
             const QVariant v = m_list.value(pos, m_from[size_t(i)]);
             p.setAsInteger(v.isNull() ? 0 : v.toLongLong());
@@ -260,9 +246,7 @@ void Stager::stage(int pos)
         case Source::SenderText:
             p.setAsString(qcx.fieldByName(QLatin1String(c.from)).asString());
             break;
-        case Source::Fhrq:
-            p.setAsDateTime(m_job == PrintJob::Batch ? enteredDate : m_today);
-            break;
+        case Source::Fhrq: p.setAsDateTime(m_job == PrintJob::Batch ? enteredDate : m_today); break;
         case Source::Ddh:
             p.setAsString(m_job == PrintJob::Batch ? m_list.asString(pos, m_order) : QString());
             break;

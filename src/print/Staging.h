@@ -59,10 +59,10 @@ public:
 private:
     const db::Query &m_list;
     PrintJob m_job;
-    int m_count;             // staged columns of the set
-    int m_sender;            // list column of the sender's name
-    int m_entered;           // list column of the entry date
-    int m_order;             // list column of the order number
+    int m_count;   // staged columns of the set
+    int m_sender;  // list column of the sender's name
+    int m_entered; // list column of the entry date
+    int m_order;   // list column of the order number
     QDateTime m_today;
     std::vector<int> m_from; // list column of each staged waybill column
     std::vector<db::Param> m_params;

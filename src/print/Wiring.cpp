@@ -3,8 +3,8 @@
 #include "print/PrintCommands.h"
 #include "print/PrintPart.h"
 
-#include "app/TFormmain.h"
 #include "app/DataModule.h"
+#include "app/TFormmain.h"
 #include "controls/VeltoExComboBox.h"
 #include "entry/EntryPage.h"
 #include "entry/ExportCommands.h"
@@ -53,11 +53,11 @@ app::Wiring wiring()
     };
 
     w.resetListDates = [](TFormmain &main) { main.entryPage()->resetListDates(); };
-    w.enterGeneralPage = [](TFormmain &main) { main.entryPage()->EnterPage(); };
-    w.enterQueryPage = [](TFormmain &main) { main.queryPage()->EnterPage(); };
+    w.enterGeneralPage = [](TFormmain &main) { main.entryPage()->enterPage(); };
+    w.enterQueryPage = [](TFormmain &main) { main.queryPage()->enterPage(); };
     w.enterSettingsPage = [](TFormmain &main) { main.printPart()->enterSettingsPage(); };
 
-    w.openSenderBook = [](TFormmain &main) { entry::OpenSenderBook(&main); };
+    w.openSenderBook = [](TFormmain &main) { entry::openSenderBook(&main); };
     w.exportGrid = &entry::exportShownGrid;
 
     w.autoPrintDefaultCourier = [](TFormmain &main) { AutoPrintDefaultCourier(main.printPart()); };

@@ -3,14 +3,14 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
-#include "app/ProgramMain.h"
-#include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "app/BackupFolderDialog.h"
 #include "app/BackupWindow.h"
+#include "app/DataModule.h"
+#include "app/ProgramMain.h"
+#include "app/TFormmain.h"
 #include "core/AppConfig.h"
-#include "db/Connection.h"
 #include "core/InstanceLock.h"
+#include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/SmallDisk.h"
 
@@ -188,19 +188,21 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
     int lockFd = -1;
     const QList<Case> cases = {
         {"folder under a regular file",
-         [](BackupFixture &f) { QFile(f.dir + "afile").open(QIODevice::WriteOnly); },
-         "afile/sub", "数据库备份没有成功！"},
+         [](BackupFixture &f) { QFile(f.dir + "afile").open(QIODevice::WriteOnly); }, "afile/sub",
+         "数据库备份没有成功！"},
         {"failure between compaction and replacement",
          [](BackupFixture &) {
              app::backupBeforeReplaceHook() = [] { throw ui::AppError("simulated"); };
          },
-         {}, "数据库备份失败"},
+         {},
+         "数据库备份失败"},
         {"database locked by another program",
          [&](BackupFixture &f) {
              lockFd = ::open(QFile::encodeName(f.dbPath).constData(), O_RDWR);
              ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
          },
-         {}, {}},
+         {},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,8 +210,8 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
         const Rows before = waybillsIn(f.dbPath);
         c.setUp(f);
         const QString message = c.message.isEmpty()
-            ? "其他程序可能正在使用文件 " + f.dbPath + "，请关闭后再执行！"
-            : c.message;
+                                    ? "其他程序可能正在使用文件 " + f.dbPath + "，请关闭后再执行！"
+                                    : c.message;
         const int result = f.backup([&](QDialog *d) {
             if (c.folder.isEmpty())
                 return;
@@ -388,8 +390,8 @@ TEST(Backup, ChosenFolderThroughTheChooser)
 
 TEST(Backup, RootFoldersAndRefusedDrives)
 {
-    EXPECT_EQ(app::BackupFileIn("/"), "/wgmry.mdb");
-    EXPECT_EQ(app::BackupFileIn("/media/usb"), "/media/usb/wgmry.mdb");
+    EXPECT_EQ(app::backupFileIn("/"), "/wgmry.mdb");
+    EXPECT_EQ(app::backupFileIn("/media/usb"), "/media/usb/wgmry.mdb");
     QLineEdit target;
     app::Tqdljfm chooser(&target);
     auto *drives = chooser.findChild<QComboBox *>("DriveComboBox1");
@@ -412,5 +414,5 @@ TEST(Backup, RootFoldersAndRefusedDrives)
         {true, true, "vfat", "软盘不可写，请检查软盘是否写保护!"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(app::DriveRefusal(c.ready, c.readOnly, c.type), c.refusal) << c.type;
+        EXPECT_EQ(app::driveRefusal(c.ready, c.readOnly, c.type), c.refusal) << c.type;
 }

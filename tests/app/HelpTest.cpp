@@ -3,9 +3,9 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
+#include "app/HelpWindow.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/HelpWindow.h"
 #include "core/AppConfig.h"
 #include "ui/Shell.h"
 
@@ -155,14 +155,15 @@ TEST_F(Help, LinksOfTheProgramFolderOpenInTheViewerOthersOnTheDesktop)
 
     struct Case {
         const char *link;
-        QUrl shown;       // the viewer's page afterwards
-        QString opened;   // what went to the desktop, if anything
+        QUrl shown;     // the viewer's page afterwards
+        QString opened; // what went to the desktop, if anything
     };
     const QUrl start = fileUrl("links.html");
     const Case cases[] = {
         {"readme", fileUrl("README.md"), {}},
         {"web", start, "https://example.com/a?b=1"},
-        {"outside", start, QUrl::fromLocalFile(QDir::cleanPath(dir() + "../outside.html")).toString()},
+        {"outside", start,
+         QUrl::fromLocalFile(QDir::cleanPath(dir() + "../outside.html")).toString()},
         {"gone", start, {}},
     };
     ASSERT_TRUE(app::showHelpPage(main, dir() + "links.html"));

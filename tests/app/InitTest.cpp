@@ -4,9 +4,9 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "core/Convert.h"
 #include "db/Query.h"
 
@@ -50,7 +50,7 @@ struct Snapshot {
     bool operator==(const Snapshot &o) const
     {
         return waybills == o.waybills && books == o.books && aux == o.aux && qsxh == o.qsxh
-            && kept == o.kept;
+               && kept == o.kept;
     }
 };
 
@@ -120,6 +120,7 @@ TEST(Init, EmptiesTheBooksAndDeletesWaybillsUpToTheDate)
         const char *fault = nullptr; // a step that fails, as on a full disk
     };
     const QStringList all{"一日", "二日", "二日午后", "三日"};
+    // clang-format off
     const QList<Case> cases = {
         {"answered No", QMessageBox::No, true, "2024-03-03", {"您确定要进行初始化吗？"}, all,
          false},
@@ -140,6 +141,7 @@ TEST(Init, EmptiesTheBooksAndDeletesWaybillsUpToTheDate)
          {"您确定要进行初始化吗？", "database or disk is full."}, all, false,
          "BEFORE DELETE ON tb_ddexcelb"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MsgRecorder msgs;

@@ -2,9 +2,9 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "core/AppConfig.h"
 #include "ui/MsgBox.h"
 #include "ui/Shell.h"
@@ -41,8 +41,8 @@ protected:
         auto record = [this](const char *page) {
             return [this, page](app::TFormmain &) {
                 app::Tdbhouse *d = app::dbhouse();
-                const bool loaded = d->qsr.isOpen() && d->qrr.isOpen() && d->qdms.isOpen()
-                    && d->qdmss.isOpen();
+                const bool loaded =
+                    d->qsr.isOpen() && d->qrr.isOpen() && d->qdms.isOpen() && d->qdmss.isOpen();
                 entered << QString::fromLatin1(page) + (loaded && noFlagSet() ? "" : "!");
             };
         };
@@ -237,7 +237,8 @@ TEST(MessageBoxes, ShowTheirWholeCaption)
         {"Tesmark", [] { ui::showMessage("data error"); }},
         {"Tesmark", [] { ui::showMessage("您已经是最新版了！"); }},
         {"询问", [] { ui::askYesNo("删除记录？"); }},
-        {"Quorven软件提示", [] { ui::messageBox("路径错误", "Quorven软件提示", QMessageBox::Critical); }},
+        {"Quorven软件提示",
+         [] { ui::messageBox("路径错误", "Quorven软件提示", QMessageBox::Critical); }},
     };
     ASSERT_FALSE(ui::hasMsgHook());
     for (const Case &c : cases) {

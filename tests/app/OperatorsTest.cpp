@@ -3,11 +3,11 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
-#include "app/ProgramMain.h"
-#include "app/TFormmain.h"
 #include "app/DataModule.h"
 #include "app/LoginWindow.h"
 #include "app/OperatorsWindow.h"
+#include "app/ProgramMain.h"
+#include "app/TFormmain.h"
 #include "core/AppConfig.h"
 #include "core/Password.h"
 #include "core/ProfileFile.h"
@@ -17,12 +17,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -182,7 +182,8 @@ TEST_F(Operators, AddChangeAndDeleteAfterTheQuestion)
         msgs.clear();
         clickRow(0);
         click("spSkinButton2");
-        EXPECT_EQ(msgs.texts(), (QStringList{"您确定要删除这条记录吗？", "系统默认操作员不能删除"}));
+        EXPECT_EQ(msgs.texts(),
+                  (QStringList{"您确定要删除这条记录吗？", "系统默认操作员不能删除"}));
         EXPECT_EQ(msgs.calls.first().kind, ui::MsgKind::Question);
     });
     const auto all = operators();
@@ -339,12 +340,12 @@ TEST_F(Operators, PlainStoredPasswordLogsInOnceAndIsHashed)
     } cases[] = {
         {"101", "Abc123", "aBC123", true},
         {"102", "密码Ab", "密码aB", true},
-        {"103", "密码", "密碼", false},  // no folding beyond ASCII letters
+        {"103", "密码", "密碼", false}, // no folding beyond ASCII letters
         {"104", "Ärger", "ärger", false},
         {"105", "abc", "abc ", false},
-        {"106", "", "", true},            // an empty password equals an empty one
+        {"106", "", "", true}, // an empty password equals an empty one
         {"107", "", "x", false},
-        {"108", QVariant(), "", false},   // no password at all admits nobody
+        {"108", QVariant(), "", false}, // no password at all admits nobody
         {"109", "$argon2id$v=19$broken", "$argon2id$v=19$broken", false}, // a damaged hash
     };
     db::Query ins(&app::dbhouse()->adoacccon);
@@ -440,7 +441,10 @@ TEST(DatabaseTool, OperatorPasswordFromStdinOrIniAndTheFileIsPrivate)
     } cases[] = {
         {"stdin", {"--password-stdin"}, "s3cret密码\n", "s3cret密码"},
         {"stdin without a line end", {"--password-stdin"}, "abc def", "abc def"},
-        {"stdin over the ini", {"--ini", ini, "--password-stdin"}, "fromStdin\r\nrest\n", "fromStdin"},
+        {"stdin over the ini",
+         {"--ini", ini, "--password-stdin"},
+         "fromStdin\r\nrest\n",
+         "fromStdin"},
         {"ini", {"--ini", ini}, "", "fromIni"},
         {"default", {}, "", "123456"},
         {"empty stdin", {"--password-stdin"}, "", nullptr},
@@ -466,8 +470,8 @@ TEST(DatabaseTool, OperatorPasswordFromStdinOrIniAndTheFileIsPrivate)
             continue;
         }
         ASSERT_EQ(p.exitCode(), 0);
-        EXPECT_EQ(QFile::permissions(out), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                               | QFile::WriteUser);
+        EXPECT_EQ(QFile::permissions(out),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         db::Connection conn;
         conn.setDatabase(out, core::defaultDatabaseKey());
         conn.open();

@@ -96,7 +96,7 @@ TEST(DatePicker, PickDateIntoWritesOnlyOnOk)
             c.close(d);
             return -1;
         };
-        EXPECT_EQ(PickDateInto(&edit, nullptr), c.ok) << c.how;
+        EXPECT_EQ(pickDateInto(&edit, nullptr), c.ok) << c.how;
         EXPECT_EQ(edit.text(), c.ok ? "2024-03-05" : "2000-01-01") << c.how;
     }
     EXPECT_TRUE(msgs.calls.isEmpty());

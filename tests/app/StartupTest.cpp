@@ -2,17 +2,17 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
+#include "app/DataModule.h"
 #include "app/Global.h"
+#include "app/LoginWindow.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
-#include "app/LoginWindow.h"
 #include "core/AppConfig.h"
-#include "db/Connection.h"
 #include "core/AppSetup.h"
 #include "core/Gbk.h"
 #include "core/InstanceLock.h"
 #include "core/ProfileFile.h"
+#include "db/Connection.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -78,7 +78,8 @@ TEST(Startup, TurningCoreDumpsOffLeavesNoCoreAndNoDump)
     if (pid == 0) {
         struct rlimit r = {1, 1};
         const bool ok = core::disableCoreDumps() && getrlimit(RLIMIT_CORE, &r) == 0
-            && r.rlim_cur == 0 && r.rlim_max == 0 && prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+                        && r.rlim_cur == 0 && r.rlim_max == 0
+                        && prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -137,16 +138,14 @@ TEST(Startup, LogsInShowsStatusAndWritesSettingsAtTheEnd)
     EXPECT_TRUE(app::state().LoginOk);
     EXPECT_EQ(app::state().CurrentOperatorName, "系统管理员");
     EXPECT_EQ(main->statusPanel(0)->text(), "当前操作员：系统管理员");
-    EXPECT_EQ(main->statusPanel(1)->text(),
-              "日期：" + QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(main->statusPanel(1)->text(), "日期：" + QDate::currentDate().toString("yyyy-MM-dd"));
     EXPECT_TRUE(app::dbhouse()->qsr.isOpen());
     EXPECT_TRUE(app::dbhouse()->qdms.isOpen());
     EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
     run.program().finish();
     const QStringList keys = keysOf(run.folder().iniPath());
-    EXPECT_EQ(keys, (QStringList{"str_dcwl", "str_dcdp", "str_updy", "str_jc", "str_cjys",
-                                 "cbdpxz", "str_mykd", "str_myfhd", "str_dylx", "str_exepath",
-                                 "str_zdkd"}));
+    EXPECT_EQ(keys, (QStringList{"str_dcwl", "str_dcdp", "str_updy", "str_jc", "str_cjys", "cbdpxz",
+                                 "str_mykd", "str_myfhd", "str_dylx", "str_exepath", "str_zdkd"}));
     core::ProfileFile ini(run.folder().iniPath());
     EXPECT_EQ(ini.readString("judge", "str_updy", ""), "打印快递单之后");
     EXPECT_EQ(ini.readString("judge", "str_zdkd", ""), "申通");
@@ -204,9 +203,7 @@ TEST(Startup, MissingWronglyKeyedEmptyOrForeignDatabaseGivesDataError)
         ProgramFolder folder;
         const QString path = folder.databasePath();
         switch (variant) {
-        case Missing:
-            QFile::remove(path);
-            break;
+        case Missing: QFile::remove(path); break;
         case WrongKey: {
             core::ProfileFile ini(folder.iniPath());
             ini.writeString("Database", "Password", "not-the-key");

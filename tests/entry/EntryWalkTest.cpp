@@ -5,9 +5,9 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "controls/VeltoExComboBox.h"
 #include "entry/EntryPage.h"
 #include "ui/Shell.h"
@@ -37,13 +37,14 @@ QString focused()
 void addSender(const QString &name, const QString &initials)
 {
     db::Query &q = app::dbhouse()->qins;
-    app::setSql(q, {"insert into tb_fhrxxb(tbyhm,tbyhmpy,dwmc,sf,sq,dq,jjrdz,dh,sjhm,csmc,yzbm,bzsm)"
-                    " values(:n,:py,'某某公司','广东省','深圳市','福田区','深南大道1号','0755-1',"
-                    "'13800000000','深圳','518000','老客户')"});
+    app::setSql(q,
+                {"insert into tb_fhrxxb(tbyhm,tbyhmpy,dwmc,sf,sq,dq,jjrdz,dh,sjhm,csmc,yzbm,bzsm)"
+                 " values(:n,:py,'某某公司','广东省','深圳市','福田区','深南大道1号','0755-1',"
+                 "'13800000000','深圳','518000','老客户')"});
     q.paramByName("n") = name;
     q.paramByName("py") = initials;
     q.execSQL();
-    app::TFormmain::LoadLookupData();
+    app::TFormmain::loadLookupData();
 }
 
 int g_beeps = 0;
@@ -76,11 +77,12 @@ TEST(EntryWalk, EnterWalksEveryFieldInOrderAndStopsInEdit20)
         if (focused() != path.last())
             path << focused();
     }
-    EXPECT_EQ(path, (QStringList{"Edit12", "Edit24", "comjjr", "Edit1", "combobox1", "combobox2",
-                                 "combobox3", "Edit3", "Edit4", "Edit5", "Edit17", "Edit6", "Edit7",
-                                 "Edit8", "Edit9", "Edit18", "comsjr", "comcs", "Edit2",
-                                 "combobox5", "combobox6", "combobox7", "Edit13", "Edit10",
-                                 "Edit11", "Edit14", "Edit15", "Edit19", "Edit20"}));
+    EXPECT_EQ(path, (QStringList{"Edit12",    "Edit24",    "comjjr", "Edit1",  "combobox1",
+                                 "combobox2", "combobox3", "Edit3",  "Edit4",  "Edit5",
+                                 "Edit17",    "Edit6",     "Edit7",  "Edit8",  "Edit9",
+                                 "Edit18",    "comsjr",    "comcs",  "Edit2",  "combobox5",
+                                 "combobox6", "combobox7", "Edit13", "Edit10", "Edit11",
+                                 "Edit14",    "Edit15",    "Edit19", "Edit20"}));
     // The recipient book is empty: comsjr moves on at once.
     EXPECT_EQ(dropped, (QStringList{"comjjr", "combobox1", "combobox2", "combobox3", "comcs",
                                     "combobox5", "combobox6", "combobox7"}));
@@ -108,15 +110,9 @@ TEST(EntryWalk, DropDownClosesWithoutPickKeepTheTextAndMoveOn)
         QTest::keyClick(box, Qt::Key_Return);
         ASSERT_TRUE(box->isDroppedDown());
         switch (how) {
-        case Close::Escape:
-            QTest::keyClick(box->grid(), Qt::Key_Escape);
-            break;
-        case Close::Letter:
-            QTest::keyClick(box->grid(), Qt::Key_A);
-            break;
-        case Close::Backspace:
-            QTest::keyClick(box->grid(), Qt::Key_Backspace);
-            break;
+        case Close::Escape: QTest::keyClick(box->grid(), Qt::Key_Escape); break;
+        case Close::Letter: QTest::keyClick(box->grid(), Qt::Key_A); break;
+        case Close::Backspace: QTest::keyClick(box->grid(), Qt::Key_Backspace); break;
         case Close::ClickOutside:
             QTest::mouseClick(box->popup(), Qt::LeftButton, {}, QPoint(-5, -5));
             break;
@@ -208,11 +204,8 @@ TEST(EntryWalk, NumbersOnlyFieldsRefuseOtherCharactersWithABeep)
         int beeps;
     };
     const Case cases[] = {
-        {"Edit14", "1.5", "1.5", 0},
-        {"Edit14", "1,5", "15", 1},
-        {"Edit15", "1..2", "1..2", 0},
-        {"Edit7", "a-1 x", "1", 4},
-        {"Edit7", "12\b", "1", 0},
+        {"Edit14", "1.5", "1.5", 0}, {"Edit14", "1,5", "15", 1}, {"Edit15", "1..2", "1..2", 0},
+        {"Edit7", "a-1 x", "1", 4},  {"Edit7", "12\b", "1", 0},
     };
     EntryRun r;
     BeepCounter beeps;

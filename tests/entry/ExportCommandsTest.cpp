@@ -5,9 +5,9 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "controls/FormWait.h"
 #include "entry/EntryPage.h"
 #include "entry/ExportCommands.h"
@@ -62,8 +62,8 @@ Sheet readXls(const QString &path)
         lib.resolve("freexl_select_active_worksheet"));
     static auto dims = reinterpret_cast<decltype(&freexl_worksheet_dimensions)>(
         lib.resolve("freexl_worksheet_dimensions"));
-    static auto cell = reinterpret_cast<decltype(&freexl_get_cell_value)>(
-        lib.resolve("freexl_get_cell_value"));
+    static auto cell =
+        reinterpret_cast<decltype(&freexl_get_cell_value)>(lib.resolve("freexl_get_cell_value"));
     Sheet sheet;
     if (!open || !close || !select || !dims || !cell)
         return sheet;
@@ -195,7 +195,8 @@ struct Shell {
 
 QString savedAt(const QString &file)
 {
-    return "文件已保存到：" + QDir::toNativeSeparators(file) + "\n本机没有可以打开Excel文件的程序。";
+    return "文件已保存到：" + QDir::toNativeSeparators(file)
+           + "\n本机没有可以打开Excel文件的程序。";
 }
 
 bool waitHidden() { return !FrmWait() || !FrmWait()->isVisible(); }
@@ -222,10 +223,10 @@ TEST_F(Export, EachFileTypeWritesTheShownColumnsAndAllRows)
          [](const QString &f) {
              const Sheet s = readXls(f);
              ASSERT_TRUE(s.ok);
-             EXPECT_EQ(s.rows, (QVector<QStringList>{
-                                   {"t:日期", "t:单号", "t:选中", "t:备注"},
-                                   {"t:2024-01-02", "t:0012345", "t:True", "t:甲,乙"},
-                                   {"t:2024-12-31", "t:7", "t:False", ""}}));
+             EXPECT_EQ(s.rows,
+                       (QVector<QStringList>{{"t:日期", "t:单号", "t:选中", "t:备注"},
+                                             {"t:2024-01-02", "t:0012345", "t:True", "t:甲,乙"},
+                                             {"t:2024-12-31", "t:7", "t:False", ""}}));
          }},
         {1, "out.htm",
          [](const QString &f) {
@@ -238,13 +239,15 @@ TEST_F(Export, EachFileTypeWritesTheShownColumnsAndAllRows)
          }},
         {2, "out.txt",
          [&](const QString &f) {
-             EXPECT_EQ(readAll(f), bom + "日期\t单号\t选中\t备注\r\n"
+             EXPECT_EQ(readAll(f), bom
+                                       + "日期\t单号\t选中\t备注\r\n"
                                          "2024-01-02\t0012345\tTrue\t甲,乙\r\n"
                                          "2024-12-31\t7\tFalse\t\r\n");
          }},
         {3, "out.csv",
          [&](const QString &f) {
-             EXPECT_EQ(readAll(f), bom + "日期,单号,选中,备注\r\n"
+             EXPECT_EQ(readAll(f), bom
+                                       + "日期,单号,选中,备注\r\n"
                                          "2024-01-02,0012345,True,\"甲,乙\"\r\n"
                                          "2024-12-31,7,False,\r\n");
          }},
@@ -287,13 +290,12 @@ TEST_F(Export, FileExtensionIsAppendedUnlessTheNameEndsInIt)
     const struct {
         const char *typed, *extension, *result;
     } cases[] = {
-        {"a", "xls", "a.xls"},          {"a.XLS", "xls", "a.XLS"},
-        {"a.xlsx", "xls", "a.xlsx.xls"}, {"axls", "xls", "axls"},
-        {"list", "csv", "list.csv"},    {"list.CSV", "csv", "list.CSV"},
+        {"a", "xls", "a.xls"},         {"a.XLS", "xls", "a.XLS"},   {"a.xlsx", "xls", "a.xlsx.xls"},
+        {"axls", "xls", "axls"},       {"list", "csv", "list.csv"}, {"list.CSV", "csv", "list.CSV"},
         {"a.txt", "htm", "a.txt.htm"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(entry::AppendExportExtension(c.typed, c.extension), c.result) << c.typed;
+        EXPECT_EQ(entry::appendExportExtension(c.typed, c.extension), c.result) << c.typed;
 
     // The command writes under the final name.
     for (const char *typed : {"list", "list.CSV"}) {
@@ -454,9 +456,9 @@ TEST_F(Export, ExcelTakesAtMost65535RowsAndAsksBeyond)
         const QString file = path(QString("rows%1-%2.xls").arg(c.rows).arg(int(c.answer)));
         SaveAnswer save(file, -1);
         EXPECT_EQ(entry::ExportGridToExcel(&view), c.sheetRows > 0);
-        EXPECT_EQ(msgs.texts().contains(
-                      "需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"),
-                  c.asked);
+        EXPECT_EQ(
+            msgs.texts().contains("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"),
+            c.asked);
         if (!c.sheetRows) {
             EXPECT_FALSE(QFile::exists(file));
             EXPECT_TRUE(save.calls.isEmpty());

@@ -5,10 +5,11 @@
 #include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
+#include "support/TestData.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "controls/VeltoExComboBox.h"
 #include "entry/EntryPage.h"
 #include "entry/Lookups.h"
@@ -57,49 +58,37 @@ QStringList listed(const TVeltoExComboBox *box)
     return names;
 }
 
-using Row = std::initializer_list<std::pair<const char *, QVariant>>;
-
-void addRow(const char *table, Row row)
-{
-    QStringList cols, params;
-    for (const auto &c : row) {
-        cols << c.first;
-        params << QStringLiteral(":") + c.first;
-    }
-    db::Query &q = app::dbhouse()->qins;
-    app::setSql(q, {QStringLiteral("insert into %1(%2) values(%3)")
-                        .arg(table, cols.join(','), params.join(','))});
-    for (const auto &c : row)
-        q.paramByName(c.first) = c.second;
-    q.execSQL();
-}
-
 void addBooks()
 {
+    // clang-format off
     for (const auto &[name, py] : {std::pair<QString, QVariant>{"张三", "zs"}, {"张思", "zs"},
                                    {"李四", "ls"}, {"O'Brien", "ob"}, {"王五", QVariant()}}) {
-        addRow("tb_fhrxxb", {{"tbyhm", name}, {"tbyhmpy", py}, {"dwmc", name + "公司"},
-                             {"sf", "广东省"}, {"sq", "深圳市"}, {"dq", "福田区"},
-                             {"jjrdz", "深南大道1号"}, {"dh", "0755-1"}, {"sjhm", "13800000000"},
-                             {"csmc", "深圳"}, {"yzbm", "518000"}, {"bzsm", "老客户"},
-                             {"jbr", "经办"}});
+        testsupport::insertRow("tb_fhrxxb",
+            {{"tbyhm", name}, {"tbyhmpy", py}, {"dwmc", name + "公司"},
+             {"sf", "广东省"}, {"sq", "深圳市"}, {"dq", "福田区"},
+             {"jjrdz", "深南大道1号"}, {"dh", "0755-1"}, {"sjhm", "13800000000"},
+             {"csmc", "深圳"}, {"yzbm", "518000"}, {"bzsm", "老客户"},
+             {"jbr", "经办"}});
     }
-    addRow("tb_shrxxb", {{"tbyhm", "赵六"}, {"tbyhmpy", "zl"}, {"dwmc", QVariant()},
-                         {"sf", "浙江省"}, {"sq", "杭州市"}, {"dq", "西湖区"},
-                         {"shrdz", "文三路2号"}, {"dh", "0571-2"}, {"sjhm", "13900000000"},
-                         {"csmc", "杭州"}, {"yzbm", "310000"}, {"bzsm", "放门口"}});
-    app::TFormmain::LoadLookupData();
+    testsupport::insertRow("tb_shrxxb",
+        {{"tbyhm", "赵六"}, {"tbyhmpy", "zl"}, {"dwmc", QVariant()},
+         {"sf", "浙江省"}, {"sq", "杭州市"}, {"dq", "西湖区"},
+         {"shrdz", "文三路2号"}, {"dh", "0571-2"}, {"sjhm", "13900000000"},
+         {"csmc", "杭州"}, {"yzbm", "310000"}, {"bzsm", "放门口"}});
+    // clang-format on
+    app::TFormmain::loadLookupData();
 }
 
 } // namespace
 
 TEST(Lookups, ProvincePrefixIsTheFirstFourGbkBytes)
 {
-    const std::pair<QString, QString> cases[] = {
-        {"广东省", "广东"}, {"北京", "北京"},  {"内蒙古自治区", "内蒙"}, {"广", "广"},
-        {"", ""},           {"ABCDE", "ABCD"}, {"A北京", "A北"},        {"AB北京", "AB北"},
-        {"ABC北", "ABC"}, // the fourth byte would cut 北 in half
-    };
+    const std::pair<QString, QString> cases[] =
+        {
+            {"广东省", "广东"}, {"北京", "北京"},  {"内蒙古自治区", "内蒙"}, {"广", "广"},
+            {"", ""},           {"ABCDE", "ABCD"}, {"A北京", "A北"},         {"AB北京", "AB北"},
+            {"ABC北", "ABC"}, // the fourth byte would cut 北 in half
+        };
     for (const auto &[text, prefix] : cases)
         EXPECT_EQ(entry::provincePrefix(text), prefix) << text.toStdString();
 }
@@ -113,14 +102,14 @@ TEST(Lookups, NamesAreFoundByInitialsOrBeginningWithTheTextBound)
     const QStringList all{"张三", "张思", "李四", "O'Brien", "王五"};
     const Case cases[] = {
         {"zs", {"张三", "张思"}},
-        {"s", {}},                     // the beginning only, not anywhere
-        {"ZS", {"张三", "张思"}},      // case does not count
+        {"s", {}},                // the beginning only, not anywhere
+        {"ZS", {"张三", "张思"}}, // case does not count
         {"张", {"张三", "张思"}},
-        {"ww", {}},                    // 王五 has no initials
+        {"ww", {}}, // 王五 has no initials
         {"王", {"王五"}},
-        {"O'B", {"O'Brien"}},          // an apostrophe is just a character
+        {"O'B", {"O'Brien"}}, // an apostrophe is just a character
         {"o'", {"O'Brien"}},
-        {"%", all},                    // a typed % is a wildcard
+        {"%", all}, // a typed % is a wildcard
         {"", all},
         {"_s", {"张三", "张思", "李四"}},
         {"x' or '1'='1", {}},
@@ -150,6 +139,7 @@ TEST(Lookups, APickFillsTheGroupFromTheBook)
         const char *next;
         std::initializer_list<std::pair<const char *, const char *>> fields;
     };
+    // clang-format off
     const Case cases[] = {
         {"comjjr", "zs", "Edit1",
          {{"comjjr", "张三"}, {"Edit1", "张三公司"}, {"combobox1", "广东省"},
@@ -163,6 +153,7 @@ TEST(Lookups, APickFillsTheGroupFromTheBook)
           {"Edit11", "13900000000"}, {"comcs", "杭州"}, {"Edit19", "310000"},
           {"Edit20", "放门口"}}},
     };
+    // clang-format on
     LookupRun r;
     addBooks();
     for (const Case &c : cases) {
@@ -303,19 +294,13 @@ TEST(Lookups, AClickElsewhereClosesTheDropDownAndReachesWhatWasClicked)
             EXPECT_EQ(r.text("Edit1"), "张三公司");
         }
         switch (target) {
-        case Target::Field:
-            EXPECT_EQ(focused(), "Edit20");
-            break;
+        case Target::Field: EXPECT_EQ(focused(), "Edit20"); break;
         case Target::Button:
             EXPECT_EQ(buttonClicks.size(), 1);
             EXPECT_EQ(focused(), "Edit12");
             break;
-        case Target::Tab:
-            EXPECT_EQ(main->PageControl1()->currentIndex(), 1);
-            break;
-        case Target::OtherProgram:
-            EXPECT_EQ(focused(), "Edit1");
-            break;
+        case Target::Tab: EXPECT_EQ(main->PageControl1()->currentIndex(), 1); break;
+        case Target::OtherProgram: EXPECT_EQ(focused(), "Edit1"); break;
         }
     }
 }

@@ -6,9 +6,9 @@
 #include "support/ProgramFolder.h"
 #include "support/TestData.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "core/Convert.h"
 #include "entry/QueryPage.h"
 #include "grid/DBGridEh.h"
@@ -434,7 +434,12 @@ TEST(QueryPage, ATickRunThatFailsChangesNoTickAndCanBeRunAgain)
          },
          true},
         {"查询", [](QueryRun &r) { r.enterByTab(); }, [](QueryRun &r) { r.query(); }, true},
-        {"全选/取消", [](QueryRun &r) { r.enterByTab(); r.query(); }, tickOffAll, false},
+        {"全选/取消",
+         [](QueryRun &r) {
+             r.enterByTab();
+             r.query();
+         },
+         tickOffAll, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);

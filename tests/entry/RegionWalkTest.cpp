@@ -21,9 +21,13 @@ struct Group {
     const char *afterDistrict, *cityCopy;
     db::Query app::Tdbhouse::*queries[3]; // behind the three boxes
 };
-const Group kSender{{"combobox1", "combobox2", "combobox3"}, "Edit3", "Edit16",
+const Group kSender{{"combobox1", "combobox2", "combobox3"},
+                    "Edit3",
+                    "Edit16",
                     {&app::Tdbhouse::qdms, &app::Tdbhouse::qdmsq, &app::Tdbhouse::qdmdq}};
-const Group kRecipient{{"combobox5", "combobox6", "combobox7"}, "Edit13", "comcs",
+const Group kRecipient{{"combobox5", "combobox6", "combobox7"},
+                       "Edit13",
+                       "comcs",
                        {&app::Tdbhouse::qdmss, &app::Tdbhouse::qdmsqs, &app::Tdbhouse::qdmdqs}};
 
 QStringList column(db::Query &q, const char *name)

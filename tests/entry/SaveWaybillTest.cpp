@@ -6,10 +6,10 @@
 #include "support/ProgramFolder.h"
 #include "support/TestData.h"
 
+#include "app/DataModule.h"
 #include "app/Global.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "controls/VeltoExComboBox.h"
 #include "core/Convert.h"
 #include "entry/EntryPage.h"
@@ -34,6 +34,7 @@ using Texts = std::initializer_list<std::pair<const char *, QString>>;
 const QString kToday = core::dateToStr(QDate::currentDate());
 
 // Every field of the page, as an operator fills it in.
+// clang-format off
 const Texts kFilled = {
     {"comjjr", "王小明"},       {"Edit1", "寄件公司"},      {"combobox1", "广东省"},
     {"combobox2", "深圳市"},    {"combobox3", "福田区"},    {"Edit3", "深南大道1号"},
@@ -46,6 +47,7 @@ const Texts kFilled = {
     {"combobox7", "西湖区"},    {"Edit13", "文三路2号"},    {"Edit10", "0571-2"},
     {"Edit11", "13900000002"},  {"Edit19", "310000"},       {"Edit20", "放门口"},
 };
+// clang-format on
 
 struct SaveRun : testsupport::EntryRun {
     SaveRun()
@@ -105,8 +107,13 @@ QList<QHash<QString, QString>> rows(const QString &table)
 
 qint64 addWaybill(const QString &recipient, qint64 serial, const QDate &entered)
 {
-    return testsupport::addWaybill({{"tbyhm", recipient}, {"sfrxm", recipient}, {"mcdp", "旧寄件人"},
-                                    {"sjh", "1"}, {"dhhm", ""}, {"hbxh", serial}, {"sjcjrq", entered}});
+    return testsupport::addWaybill({{"tbyhm", recipient},
+                                    {"sfrxm", recipient},
+                                    {"mcdp", "旧寄件人"},
+                                    {"sjh", "1"},
+                                    {"dhhm", ""},
+                                    {"hbxh", serial},
+                                    {"sjcjrq", entered}});
 }
 
 void expectColumns(const QHash<QString, QString> &row, Texts expected)
@@ -130,6 +137,7 @@ TEST(SaveNew, StoresTheWaybillAndUpdatesBothBooksWithoutTheirInitials)
     auto waybills = rows("tb_ddb");
     ASSERT_EQ(waybills.size(), 2);
     const qint64 iid = waybills[1].value("iid").toLongLong();
+    // clang-format off
     expectColumns(waybills[1],
                   {{"hbxh", "42"},          {"ddh", " "},          {"sfxz", "False"},
                    {"qzbz", ""},            {"tbyhm", "李大华"},   {"dysj", ""},
@@ -151,6 +159,7 @@ TEST(SaveNew, StoresTheWaybillAndUpdatesBothBooksWithoutTheirInitials)
                    {"zrealje", "0"},        {"sfgb", "否"},        {"strkdfy", "12"},
                    {"fhnr", "衣服"},        {"weight", "1.5"},     {"xjjs", ""},
                    {"xyjs", ""},            {"sfrdwmc", "收件公司"}, {"csmc", "杭州"}});
+    // clang-format on
     // The page keeps its entries with the two defaults; the date field is
     // only checked.
     EXPECT_EQ(r.text("Edit7"), "1");
@@ -167,6 +176,7 @@ TEST(SaveNew, StoresTheWaybillAndUpdatesBothBooksWithoutTheirInitials)
     auto recipients = rows("tb_shrxxb");
     ASSERT_EQ(senders.size(), 1);
     ASSERT_EQ(recipients.size(), 1);
+    // clang-format off
     expectColumns(senders[0], {{"tbyhm", "王小明"}, {"tbyhmpy", "wxm"}, {"jjr", "王小明"},
                                {"jjrdz", "深南大道1号"}, {"dh", "0755-1"}, {"sjhm", "13800000001"},
                                {"jbr", "经办甲"}, {"yzbm", "518000"}, {"dwmc", "寄件公司"},
@@ -179,6 +189,7 @@ TEST(SaveNew, StoresTheWaybillAndUpdatesBothBooksWithoutTheirInitials)
                                   {"dwmc", "收件公司"}, {"csmc", "杭州"}, {"bzsm", "放门口"},
                                   {"brqm", ""}, {"sf", "浙江省"}, {"sq", "杭州市"},
                                   {"dq", "西湖区"}});
+    // clang-format on
 
     // Saved again under the same names, with a list that ends yesterday:
     // the books are updated and keep their initials and the clerk, and the
@@ -300,8 +311,7 @@ TEST(Modify, DoubleClickLoadsTheWaybillAndSaveModifyRewritesIt)
         EXPECT_EQ(r.text(field), expected) << field;
     }
 
-    r.set({{"Edit7", ""}, {"Edit9", ""}, {"Edit12", " 99 "}, {"Edit24", ""},
-           {"Edit13", "新街道"}});
+    r.set({{"Edit7", ""}, {"Edit9", ""}, {"Edit12", " 99 "}, {"Edit24", ""}, {"Edit13", "新街道"}});
     r.msgs.clear();
     r.click("BitBtn2");
     EXPECT_EQ(r.msgs.texts(), QStringList{"修改成功！"});
@@ -309,10 +319,12 @@ TEST(Modify, DoubleClickLoadsTheWaybillAndSaveModifyRewritesIt)
     EXPECT_EQ(r.text("Edit9"), kToday);
     EXPECT_TRUE(r.enabled("BitBtn2"));
     const auto row = rows("tb_ddb").value(0);
+    // clang-format off
     expectColumns(row, {{"hbxh", hbxh}, {"sfdy", "True"}, {"sfxz", "True"}, {"kdmc", ""},
                         {"gmsl", "0"}, {"kddh", " 99 "}, {"ddh", ""}, {"sjcjrq", kToday},
                         {"ddysj", kToday}, {"sfrdz", "浙江省杭州市西湖区新街道"},
                         {"tbyhm", "李大华"}, {"mcdp", "王小明"}});
+    // clang-format on
     // Dates are stored as date values, the print-date text as date and time.
     EXPECT_EQ(testsupport::storedText("tb_ddb", "cjrq", iid), kToday + " 00:00:00");
     EXPECT_TRUE(QRegularExpression("^" + kToday + " \\d{1,2}:\\d\\d:\\d\\d$")
@@ -336,8 +348,7 @@ TEST(Modify, DoubleClickLoadsTheWaybillAndSaveModifyRewritesIt)
     EXPECT_TRUE(r.enabled("BitBtn3"));
     EXPECT_EQ(focused(), "Edit12");
     for (const auto &[field, value] : kFilled)
-        EXPECT_EQ(r.text(field), QString(field) == QLatin1String("Edit9") ? kToday : "")
-            << field;
+        EXPECT_EQ(r.text(field), QString(field) == QLatin1String("Edit9") ? kToday : "") << field;
     EXPECT_EQ(r.text("Estiid"), QString::number(iid));
     const int regions = int(rows("tb_csmcb").size());
     app::Tdbhouse *d = app::dbhouse();

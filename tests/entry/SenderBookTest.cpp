@@ -3,9 +3,9 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,8 +20,8 @@ using namespace testsupport;
 
 namespace {
 
-const char *const kColumns[] = {"jjr",  "jjrdz", "dh",    "sjhm",  "jbr",  "yzbm", "dwmc",
-                                "csmc", "strwz", "tbyhm", "bzsm",  "brqm", "fhrsq"};
+const char *const kColumns[] = {"jjr",  "jjrdz", "dh",    "sjhm", "jbr",  "yzbm", "dwmc",
+                                "csmc", "strwz", "tbyhm", "bzsm", "brqm", "fhrsq"};
 
 // Every sender row, in iid order: the columns above, then iid and tbyhmpy.
 QVector<QStringList> senders()
@@ -44,7 +44,8 @@ QVector<QStringList> senders()
 void addSender(const QString &name, const QString &company, const QVariant &pinyin)
 {
     db::Query q(&app::dbhouse()->adoacccon);
-    q.sql().add("insert into tb_fhrxxb(tbyhm,tbyhmpy,jjr,dwmc,csmc,bzsm) values(:n,:p,:n,:d,'杭州','备')");
+    q.sql().add(
+        "insert into tb_fhrxxb(tbyhm,tbyhmpy,jjr,dwmc,csmc,bzsm) values(:n,:p,:n,:d,'杭州','备')");
     q.paramByName("n") = name;
     q.paramByName("p") = pinyin;
     q.paramByName("d") = company;
@@ -108,9 +109,9 @@ TEST_F(Senders, ListShowsTheBookInItsVisibleColumns)
         QStringList titles;
         for (int k = 0; k < m->columnCount(); ++k)
             titles << m->headerData(k, Qt::Horizontal).toString();
-        EXPECT_EQ(titles, (QStringList{"发件人姓名", "单位名称", "寄件人", "电话", "经办人", "手机",
-                                       "邮政编码", "单位名称", "寄件人地址", "所在城市", "网址",
-                                       "备注"}));
+        EXPECT_EQ(titles,
+                  (QStringList{"发件人姓名", "单位名称", "寄件人", "电话", "经办人", "手机",
+                               "邮政编码", "单位名称", "寄件人地址", "所在城市", "网址", "备注"}));
         ASSERT_EQ(m->rowCount(), 2);
         EXPECT_EQ(m->index(1, 0).data().toString(), "乙");
         EXPECT_EQ(m->index(1, 7).data().toString(), "乙公司");
@@ -167,8 +168,8 @@ TEST_F(Senders, AddingStaysOpenForTheNextSenderAndWritesTheInitials)
     ASSERT_EQ(rows.size(), 3); // a name already in the book is added again
     // jjr .. bzsm from edit1 .. edit11 by the table of the window; the city
     // again into fhrsq, the remark into brqm; the name's pinyin initials.
-    EXPECT_EQ(rows[1].mid(0, 13), (QStringList{"b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8",
-                                               "b9", "Ｌi四 5", "b11", "b11", "b8"}));
+    EXPECT_EQ(rows[1].mid(0, 13), (QStringList{"b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8", "b9",
+                                               "Ｌi四 5", "b11", "b11", "b8"}));
     EXPECT_EQ(rows[1].last(), "Lis5");
     EXPECT_EQ(rows[0].last(), "zsf");
     EXPECT_EQ(rows[0].mid(0, 13), rows[2].mid(0, 13));
@@ -212,7 +213,7 @@ TEST_F(Senders, ModifyRewritesTheChosenRowAndCloses)
     withList([&] {
         grid()->setCurrentIndex(grid()->model()->index(1, 0));
         withEdit("spSkinButton1", [&] {
-            EXPECT_EQ(field(1)->text(), "乙");  // jjr
+            EXPECT_EQ(field(1)->text(), "乙"); // jjr
             EXPECT_EQ(field(7)->text(), "乙公司");
             EXPECT_EQ(field(8)->text(), "杭州");
             EXPECT_EQ(field(10)->text(), "乙"); // tbyhm
@@ -246,9 +247,7 @@ TEST_F(Senders, ModifyKeepsTheInitialsUnlessTheNameChanges)
         QString after; // the row's initials after the save
     } cases[] = {
         {"张三", "zz", "张三", "zz"}, // the name kept: its initials too, even odd ones
-        {"张三", null, "张三", "NULL"},
-        {"张三", "zz", "李四", "ls"},
-        {"张三", null, "abc", "abc"},
+        {"张三", null, "张三", "NULL"}, {"张三", "zz", "李四", "ls"}, {"张三", null, "abc", "abc"},
         {"ABC", "ABC", "abc", "abc"}, // a change of case is a change
     };
     for (const auto &c : cases) {

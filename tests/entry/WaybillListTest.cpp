@@ -8,9 +8,9 @@
 #include "support/ProgramFolder.h"
 #include "support/TestData.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "core/Convert.h"
 #include "entry/EntryPage.h"
 #include "grid/DBGridEh.h"
@@ -181,17 +181,17 @@ TEST(WaybillGrid, ShowsTheListsColumnsAndItsPrintedRowsInPurple)
     EXPECT_EQ(g->parentWidget()->objectName(), "DBGridEh1Host");
     EXPECT_EQ(g->dataSource(), &app::dbhouse()->qalldd_s);
 
-    const QStringList captions{"收件人",   "快递名称",   "快递单号",       "打印否",
+    const QStringList captions{"收件人",     "快递名称",   "快递单号",       "打印否",
                                "收货人地址", "收货人姓名", "收件人单位名称", "收件人手机",
                                "收件人电话", "数量",       "重量",           "快递费用",
-                               "填单日期", "收件人备注", "寄件人",         "发货内容"};
+                               "填单日期",   "收件人备注", "寄件人",         "发货内容"};
     QStringList shown;
     for (int c = 0; c < g->displayModel()->columnCount(); ++c)
         shown << g->displayModel()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(shown, captions);
-    for (const char *field : {"sfxz", "hbxh", "qzbz", "bz", "mfbz", "ys", "cm", "cpmc", "cpxhgg",
-                              "hh", "sfth", "tcmc", "xsdj", "ddzt", "hjje", "ddh", "cjrq", "kdps",
-                              "kdfy", "zzk", "iid"}) {
+    for (const char *field :
+         {"sfxz", "hbxh", "qzbz", "bz",   "mfbz", "ys",   "cm",   "cpmc", "cpxhgg", "hh", "sfth",
+          "tcmc", "xsdj", "ddzt", "hjje", "ddh",  "cjrq", "kdps", "kdfy", "zzk",    "iid"}) {
         EXPECT_EQ(g->shownColumnOf(field), -1) << field;
         EXPECT_TRUE(std::any_of(g->columns().begin(), g->columns().end(),
                                 [&](const grid::Column &c) { return c.fieldName == field; }))

@@ -52,8 +52,8 @@ TEST(DesktopApp, AnApplicationIsOneThatXdgMimeNamesAsDefault)
         bool has;
     } cases[] = {
         {"echo libreoffice-calc.desktop", true},
-        {"true", false},                         // names none
-        {"echo ' '", false},                     // names none, in blanks
+        {"true", false},                        // names none
+        {"echo ' '", false},                    // names none, in blanks
         {"echo wps-et.desktop; exit 4", false}, // failed
         {nullptr, false},
     };

@@ -14,8 +14,7 @@ public:
 
     GeneratedModel(int rows, const QStringList &captions, Cell cell)
         : rows_(rows), captions_(captions), cell_(std::move(cell))
-    {
-    }
+    {}
 
     int rowCount(const QModelIndex &parent = {}) const override
     {

@@ -1,7 +1,7 @@
 // The grid exporters, each file read back by a reader that shares no code
 // with them and compared with the grid cell by cell.
-#include "export/GeneratedModel.h"
 #include "export/GridExport.h"
+#include "export/GeneratedModel.h"
 #include "export/Readers.h"
 #include "platform/SmallDisk.h"
 
@@ -411,7 +411,9 @@ TEST(GridExport, FullDiskKeepsTheOlderFile)
         {"a.csv", asGrid(Format::Csv)},
         {"a.rtf", asGrid(Format::Rtf)},
         {"plain.xls",
-         [&model](const QString &p) { return gridexport::exportExcelWorkbook(model, {0, 1}, p); }},
+         [&model](const QString &p) {
+             return gridexport::exportExcelWorkbook(model, {0, 1}, p);
+         }},
     };
     for (const auto &[name, exportTo] : exports) {
         SCOPED_TRACE(name);

@@ -73,16 +73,10 @@ Sheet readXls(const QString &fileName, int sheetIndex)
             if (rc != FREEXL_OK)
                 break;
             switch (cell.type) {
-            case FREEXL_CELL_NULL:
-                break;
-            case FREEXL_CELL_INT:
-                line[c] = double(cell.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                line[c] = cell.value.double_value;
-                break;
-            default:
-                line[c] = QString::fromUtf8(cell.value.text_value);
+            case FREEXL_CELL_NULL: break;
+            case FREEXL_CELL_INT: line[c] = double(cell.value.int_value); break;
+            case FREEXL_CELL_DOUBLE: line[c] = cell.value.double_value; break;
+            default: line[c] = QString::fromUtf8(cell.value.text_value);
             }
         }
         sheet.cells.append(line);
@@ -411,7 +405,7 @@ bool convertWithLibreOffice(const QStringList &files, const QString &filter, con
         if (!QFileInfo::exists(QDir(outDir).filePath(QFileInfo(file).completeBaseName()
                                                      + QLatin1Char('.') + extension))) {
             *error = QStringLiteral("soffice converted nothing: ")
-                + QString::fromLocal8Bit(office.readAll());
+                     + QString::fromLocal8Bit(office.readAll());
             return false;
         }
     }

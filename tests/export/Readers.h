@@ -72,9 +72,9 @@ enum class OfficePart { Calc, Writer };
 QString libreOfficeLacks(OfficePart part);
 
 // In a test: skips it unless LibreOffice has this part.
-#define LIBREOFFICE_OR_SKIP(part)                                                                \
-    if (const QString lacks = exporttest::libreOfficeLacks(exporttest::OfficePart::part);        \
-        !lacks.isEmpty())                                                                        \
+#define LIBREOFFICE_OR_SKIP(part)                                                                  \
+    if (const QString lacks = exporttest::libreOfficeLacks(exporttest::OfficePart::part);          \
+        !lacks.isEmpty())                                                                          \
     GTEST_SKIP() << lacks.toStdString()
 
 } // namespace exporttest

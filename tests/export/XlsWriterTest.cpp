@@ -1,6 +1,6 @@
 // The workbook writer, read back by libfreexl and LibreOffice.
-#include "export/Readers.h"
 #include "export/XlsWriter.h"
+#include "export/Readers.h"
 
 #include <QDir>
 #include <QFile>

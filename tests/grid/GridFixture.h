@@ -42,14 +42,11 @@ protected:
     static QVector<grid::Column> columns()
     {
         return {
-            {"sfxz", "选中", 40, true, false, false},
-            {"name", "名称", 120, true, false, false},
+            {"sfxz", "选中", 40, true, false, false},  {"name", "名称", 120, true, false, false},
             {"city", "城市", 80, true, true, false}, // read-only
-            {"n", "数量", 60, true, false, false},
-            {"sfdy", "打印否", 50, true, false, false},
+            {"n", "数量", 60, true, false, false},     {"sfdy", "打印否", 50, true, false, false},
             {"k", "标记", 40, true, false, true}, // an integer shown as a check box
-            {"memo", "备注", 80, false, false, false},
-            {"iid", "iid", 40, false, false, false},
+            {"memo", "备注", 80, false, false, false}, {"iid", "iid", 40, false, false, false},
         };
     }
     // Shown positions of the columns above.

@@ -143,7 +143,8 @@ TEST_F(GridTest, FollowsTheListsCurrentRowAndMovesIt)
     // and the press signal sees it already current, whatever the button.
     QSignalSpy presses(&grid, &grid::DBGridEh::mousePressed);
     int currentAtPress = -1;
-    QObject::connect(&grid, &grid::DBGridEh::mousePressed, [&] { currentAtPress = q.currentRow(); });
+    QObject::connect(&grid, &grid::DBGridEh::mousePressed,
+                     [&] { currentAtPress = q.currentRow(); });
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
         const int row = grid.rowAt(grid.viewport()->height() / 2);
         clickCell(row, City, b);
@@ -153,7 +154,6 @@ TEST_F(GridTest, FollowsTheListsCurrentRowAndMovesIt)
         EXPECT_EQ(q.currentRow(), row - 1);
     }
     EXPECT_EQ(presses.size(), 2);
-
 }
 
 TEST_F(GridTest, ADoubleClickOnARowOrBelowTheRowsIsReported)
@@ -181,9 +181,8 @@ TEST_F(GridTest, RowTextColourComesFromTheHook)
 {
     insert({{"printed", "北京", true}, {"plain", "上海", false}});
     openList();
-    grid.setRowTextColor([this](int row) {
-        return grid.value(row, "sfdy").toBool() ? QColor(0x800080) : QColor();
-    });
+    grid.setRowTextColor(
+        [this](int row) { return grid.value(row, "sfdy").toBool() ? QColor(0x800080) : QColor(); });
     for (int c = 0; c < ShownCount; ++c) {
         EXPECT_EQ(shown().index(0, c).data(Qt::ForegroundRole).value<QBrush>().color(),
                   QColor(0x80, 0x00, 0x80))
@@ -215,7 +214,10 @@ TEST_F(GridTest, EnterMovesLikeTab)
 
 TEST_F(GridTest, FindsTextFromTheCurrentCell)
 {
-    insert({{"Apple", "北京"}, {"banana", "上海"}, {"apple pie", "北京"}, {"Cherry", "广州"},
+    insert({{"Apple", "北京"},
+            {"banana", "上海"},
+            {"apple pie", "北京"},
+            {"Cherry", "广州"},
             {"APPLE", "上海"}});
     openList();
     using D = grid::FindOptions;
@@ -231,7 +233,11 @@ TEST_F(GridTest, FindsTextFromTheCurrentCell)
         {"up", 4, Name, {"apple", -1, false, false, D::Up}, 2},
         {"down stops at the end", 4, Name, {"apple", -1, false, false, D::Down}, -1},
         {"all wraps to the top", 4, Name, {"apple", -1, false, false, D::All}, 0},
-        {"one column, this row's cell lies ahead", 0, Name, {"北京", City, false, false, D::Down}, 0},
+        {"one column, this row's cell lies ahead",
+         0,
+         Name,
+         {"北京", City, false, false, D::Down},
+         0},
         {"one column", 0, City, {"北京", City, false, false, D::Down}, 2},
         {"not in that column", 0, Name, {"北京", Name, false, false, D::All}, -1},
     };

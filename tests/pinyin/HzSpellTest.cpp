@@ -14,10 +14,7 @@ using namespace hzspell;
 
 namespace {
 
-QByteArray gbk(const char *utf8)
-{
-    return core::toGbk(QString::fromUtf8(utf8));
-}
+QByteArray gbk(const char *utf8) { return core::toGbk(QString::fromUtf8(utf8)); }
 
 QByteArray bytes(std::initializer_list<unsigned char> list)
 {
@@ -40,20 +37,13 @@ QByteArray initial(unsigned char b, unsigned char t)
 }
 
 struct Example {
-    const char *text;     // UTF-8, converted to GBK
+    const char *text; // UTF-8, converted to GBK
     const char *initials;
 };
 
 const Example kExamples[] = {
-    {"张三", "zs"},
-    {"长沙", "zs"},
-    {"Ａ座3号", "Az3h"},
-    {"ABC 12", "ABC12"},
-    {"①号", "1h"},
-    {"⑿", "1"},
-    {"王五,123", "ww123"},
-    {"β", "b"},
-    {"《北京》", "bj"},
+    {"张三", "zs"}, {"长沙", "zs"},        {"Ａ座3号", "Az3h"}, {"ABC 12", "ABC12"}, {"①号", "1h"},
+    {"⑿", "1"},     {"王五,123", "ww123"}, {"β", "b"},          {"《北京》", "bj"},
 };
 
 // The example in the test log.
@@ -99,7 +89,10 @@ TEST(PinyinInitials, LeadByteBeforeByteBelow0x40LosesBoth)
     EXPECT_EQ(PinyinInitials(bytes({'x', 0xB0, ' ', 'y'})), QByteArray("xy"));
     EXPECT_EQ(PinyinInitials(bytes({0xB0, '(', 0xD5, 0xC5})), QByteArray("z"));
     // The pair's second byte is not looked at on its own.
-    EXPECT_EQ(GbkCharPinyin("\xD5" "1", 2), QByteArray());
+    EXPECT_EQ(GbkCharPinyin("\xD5"
+                            "1",
+                            2),
+              QByteArray());
 }
 
 TEST(PinyinInitials, Byte0x80IsTakenAloneAndDropped)
@@ -163,10 +156,10 @@ TEST(GbkCharPinyin, TellingRows)
         const char *utf8;
         const char *syllable;
     } rows[] = {
-        {0xB0, 0xA1, "啊", "a"},     {0xD6, 0xD0, "中", "zhong"}, {0xB9, 0xFA, "国", "guo"},
-        {0xD0, 0xD0, "行", "hang"},  {0xB3, 0xA4, "长", "zhang"}, {0xD6, 0xD8, "重", "zhong"},
-        {0xC0, 0xD6, "乐", "le"},    {0xCF, 0xC3, "厦", "sha"},   {0xB5, 0xA5, "单", "dan"},
-        {0xD4, 0xF8, "曾", "ceng"},  {0xAD, 0x99, "瓩", "qianwa"},
+        {0xB0, 0xA1, "啊", "a"},    {0xD6, 0xD0, "中", "zhong"},  {0xB9, 0xFA, "国", "guo"},
+        {0xD0, 0xD0, "行", "hang"}, {0xB3, 0xA4, "长", "zhang"},  {0xD6, 0xD8, "重", "zhong"},
+        {0xC0, 0xD6, "乐", "le"},   {0xCF, 0xC3, "厦", "sha"},    {0xB5, 0xA5, "单", "dan"},
+        {0xD4, 0xF8, "曾", "ceng"}, {0xAD, 0x99, "瓩", "qianwa"},
     };
     for (const auto &r : rows) {
         EXPECT_EQ(gbk(r.utf8), bytes({r.b, r.t})) << r.utf8;
@@ -185,19 +178,19 @@ TEST(GbkCharPinyin, UnitCharactersHaveTheirWholeReadings)
 
 TEST(GbkCharPinyin, NumberForms)
 {
-    EXPECT_EQ(pinyin(0xA2, 0xA1), QByteArray("1"));   // small roman i
-    EXPECT_EQ(pinyin(0xA2, 0xAA), QByteArray("10"));  // x
-    EXPECT_EQ(pinyin(0xA2, 0xB1), QByteArray("1"));   // 1.
-    EXPECT_EQ(pinyin(0xA2, 0xC4), QByteArray("20"));  // 20.
-    EXPECT_EQ(pinyin(0xA2, 0xC5), QByteArray("1"));   // (1)
-    EXPECT_EQ(pinyin(0xA2, 0xD0), QByteArray("12"));  // (12)
-    EXPECT_EQ(pinyin(0xA2, 0xD8), QByteArray("20"));  // (20)
-    EXPECT_EQ(pinyin(0xA2, 0xD9), QByteArray("1"));   // circled 1
-    EXPECT_EQ(pinyin(0xA2, 0xE2), QByteArray("10"));  // circled 10
-    EXPECT_EQ(pinyin(0xA2, 0xE5), QByteArray("1"));   // (one)
-    EXPECT_EQ(pinyin(0xA2, 0xEE), QByteArray("10"));  // (ten)
-    EXPECT_EQ(pinyin(0xA2, 0xF1), QByteArray("1"));   // roman I
-    EXPECT_EQ(pinyin(0xA2, 0xFC), QByteArray("12"));  // roman XII
+    EXPECT_EQ(pinyin(0xA2, 0xA1), QByteArray("1"));  // small roman i
+    EXPECT_EQ(pinyin(0xA2, 0xAA), QByteArray("10")); // x
+    EXPECT_EQ(pinyin(0xA2, 0xB1), QByteArray("1"));  // 1.
+    EXPECT_EQ(pinyin(0xA2, 0xC4), QByteArray("20")); // 20.
+    EXPECT_EQ(pinyin(0xA2, 0xC5), QByteArray("1"));  // (1)
+    EXPECT_EQ(pinyin(0xA2, 0xD0), QByteArray("12")); // (12)
+    EXPECT_EQ(pinyin(0xA2, 0xD8), QByteArray("20")); // (20)
+    EXPECT_EQ(pinyin(0xA2, 0xD9), QByteArray("1"));  // circled 1
+    EXPECT_EQ(pinyin(0xA2, 0xE2), QByteArray("10")); // circled 10
+    EXPECT_EQ(pinyin(0xA2, 0xE5), QByteArray("1"));  // (one)
+    EXPECT_EQ(pinyin(0xA2, 0xEE), QByteArray("10")); // (ten)
+    EXPECT_EQ(pinyin(0xA2, 0xF1), QByteArray("1"));  // roman I
+    EXPECT_EQ(pinyin(0xA2, 0xFC), QByteArray("12")); // roman XII
     for (unsigned char t : {0xAB, 0xB0, 0xE3, 0xE4, 0xEF, 0xF0, 0xFD, 0xFE, 0xA0, 0x40, 0x80})
         EXPECT_EQ(pinyin(0xA2, t), QByteArray()) << std::hex << int(t);
     EXPECT_EQ(PinyinInitials(gbk("⒛⑽㈨Ⅻⅳ")), QByteArray("21914"));
@@ -206,9 +199,10 @@ TEST(GbkCharPinyin, NumberForms)
 TEST(GbkCharPinyin, FullWidthAsciiForms)
 {
     for (int t = 0x40; t <= 0xFE; ++t) {
-        const bool kept = (t >= 0xA8 && t <= 0xA9) || (t >= 0xB0 && t <= 0xB9) || (t >= 0xC1 && t <= 0xDB)
-            || t == 0xDD || (t >= 0xE1 && t <= 0xFA);
-        EXPECT_EQ(pinyin(0xA3, t), kept ? QByteArray(1, char(t - 0x80)) : QByteArray()) << std::hex << t;
+        const bool kept = (t >= 0xA8 && t <= 0xA9) || (t >= 0xB0 && t <= 0xB9)
+                          || (t >= 0xC1 && t <= 0xDB) || t == 0xDD || (t >= 0xE1 && t <= 0xFA);
+        EXPECT_EQ(pinyin(0xA3, t), kept ? QByteArray(1, char(t - 0x80)) : QByteArray())
+            << std::hex << t;
     }
     EXPECT_EQ(PinyinInitials(gbk("（Ａｚ０９）［］＋，")), QByteArray("(Az09)[]"));
 }
@@ -266,8 +260,8 @@ TEST(PinyinTables, SyllablesAreSortedLowerCaseAndAllUsedOrNamed)
         if (PinyinTable[i])
             used.insert(PinyinTable[i]);
     }
-    const std::set<std::string> named = {"aes", "ceok", "myeon", "uu", "qianwa", "qianke", "baike", "jialun",
-                                         "gongli"};
+    const std::set<std::string> named = {"aes",    "ceok",  "myeon",  "uu",    "qianwa",
+                                         "qianke", "baike", "jialun", "gongli"};
     std::set<std::string> all;
     for (int n = 1; n <= PinyinSyllableCount; ++n) {
         const std::string s = PinyinSyllables[n];
@@ -315,5 +309,7 @@ TEST(PinyinInitials, QStringWrapperConvertsToGbk)
     EXPECT_EQ(PinyinInitials(QStringLiteral("中华人民共和国")), QStringLiteral("zhrmghg"));
     EXPECT_EQ(PinyinInitials(QStringLiteral("Tesmark 快递")), QStringLiteral("Tesmarkkd"));
     // A character that GBK lacks becomes '?', which is a kept byte.
-    EXPECT_EQ(PinyinInitials(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), QStringLiteral("a?b"));
+    EXPECT_EQ(PinyinInitials(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                               "b")),
+              QStringLiteral("a?b"));
 }

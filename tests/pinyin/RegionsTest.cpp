@@ -14,7 +14,7 @@
 namespace {
 
 struct Region {
-    int iid;  // 1-based: the autonumber in load order
+    int iid; // 1-based: the autonumber in load order
     QString name;
     QString initials;
     QString bz;
@@ -97,7 +97,8 @@ TEST_F(RegionRows, ThirtyFourProvinceRowsOnePerPrefix)
     }
     EXPECT_EQ(seen.size(), 34);
     EXPECT_EQ(QSet<QString>(seen.begin(), seen.end()).size(), 34);
-    EXPECT_EQ(QSet<QString>(seen.begin(), seen.end()), QSet<QString>(kPrefixes.begin(), kPrefixes.end()));
+    EXPECT_EQ(QSet<QString>(seen.begin(), seen.end()),
+              QSet<QString>(kPrefixes.begin(), kPrefixes.end()));
     // The province lists are ordered by iid: all province rows come first.
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(isProvince(rows[i]), i < 34) << rows[i].name.toStdString();
@@ -131,6 +132,7 @@ TEST_F(RegionRows, EachProvinceListsItsCitiesBeforeItsDistricts)
     };
     const struct {
         const char *bz, *city, *district;
+        // clang-format off
     } samples[] = {
         {"河北", "石家庄市", "长安区"},  {"河北", "衡水市", "长安区"},   {"广东", "潮州市", "越秀区"},
         {"新疆", "阿勒泰地区", "天山区"}, {"湖北", "恩施土家族苗族自治州", "江岸区"},
@@ -138,6 +140,7 @@ TEST_F(RegionRows, EachProvinceListsItsCitiesBeforeItsDistricts)
         {"北京", "北京市", "东城区"},    {"天津", "天津市", "和平区"},   {"上海", "上海市", "黄浦区"},
         {"重庆", "重庆市", "万州区"},
     };
+    // clang-format on
     for (const auto &s : samples) {
         const int city = iidOf(QString::fromUtf8(s.city), QString::fromUtf8(s.bz));
         const int district = iidOf(QString::fromUtf8(s.district), QString::fromUtf8(s.bz));
@@ -175,7 +178,8 @@ TEST_F(RegionRows, InitialsArePinyinInitialsOfTheName)
     for (const Region &r : rows) {
         const QByteArray gbk = core::toGbk(r.name);
         EXPECT_FALSE(gbk.contains('?')) << r.name.toStdString() << " is not GBK";
-        EXPECT_EQ(r.initials, QString::fromLatin1(hzspell::PinyinInitials(gbk))) << r.name.toStdString();
+        EXPECT_EQ(r.initials, QString::fromLatin1(hzspell::PinyinInitials(gbk)))
+            << r.name.toStdString();
         int han = 0, letters = 0;
         for (QChar c : r.name)
             han += (c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF);

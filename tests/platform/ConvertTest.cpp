@@ -57,7 +57,8 @@ TEST(Convert, Dates)
     EXPECT_EQ(core::dateTimeToStr(QDateTime(QDate(2026, 3, 5), QTime(0, 0))), "2026-03-05");
     EXPECT_EQ(core::dateTimeToStr(QDateTime(QDate(2026, 3, 5), QTime(9, 5, 7))),
               "2026-03-05 9:05:07");
-    EXPECT_EQ(*core::tryStrToDateTime("2026-03-05 9:05"), QDateTime(QDate(2026, 3, 5), QTime(9, 5)));
+    EXPECT_EQ(*core::tryStrToDateTime("2026-03-05 9:05"),
+              QDateTime(QDate(2026, 3, 5), QTime(9, 5)));
 }
 
 TEST(Convert, TwoDigitYearsFallWithinFiftyYearsOfThisYear)
@@ -100,7 +101,8 @@ TEST(Convert, StoredDateTimesReadBack)
             << stored.toStdString();
     }
     EXPECT_EQ(core::parseDbDateTime("2026-03-05"), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
-    EXPECT_EQ(core::parseDbDateTime("2026-03-05 9:05:07"), QDateTime(QDate(2026, 3, 5), QTime(9, 5, 7)));
+    EXPECT_EQ(core::parseDbDateTime("2026-03-05 9:05:07"),
+              QDateTime(QDate(2026, 3, 5), QTime(9, 5, 7)));
 }
 
 TEST(Convert, NumbersAndTrim)
@@ -110,9 +112,9 @@ TEST(Convert, NumbersAndTrim)
         bool ok;
         double value;
     };
-    const Case cases[] = {{"1.5", true, 1.5}, {" -2 ", true, -2}, {".5", true, 0.5},
-                          {"1e3", true, 1000}, {"1,5", false, 0}, {"nan", false, 0},
-                          {"inf", false, 0}, {"0x10", false, 0}, {"", false, 0},
+    const Case cases[] = {{"1.5", true, 1.5},  {" -2 ", true, -2}, {".5", true, 0.5},
+                          {"1e3", true, 1000}, {"1,5", false, 0},  {"nan", false, 0},
+                          {"inf", false, 0},   {"0x10", false, 0}, {"", false, 0},
                           {"1.5.2", false, 0}};
     for (const Case &c : cases) {
         auto v = core::tryStrToFloat(c.text);

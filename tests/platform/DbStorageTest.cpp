@@ -56,9 +56,7 @@ TEST(ResultSetTest, EveryKindOfCellReadsBackAsStored)
         const QVariant &v = values[c];
         SCOPED_TRACE(c);
         switch (v.metaType().id()) {
-        case QMetaType::UnknownType:
-            EXPECT_EQ(rs.kind(0, c), db::CellKind::Null);
-            break;
+        case QMetaType::UnknownType: EXPECT_EQ(rs.kind(0, c), db::CellKind::Null); break;
         case QMetaType::LongLong:
             EXPECT_EQ(rs.kind(0, c), db::CellKind::Int);
             EXPECT_EQ(rs.integer(0, c), v.toLongLong());
@@ -108,7 +106,8 @@ protected:
         ins.sql().add("insert into t(name,addr,n,k,d,b) values(:name,:addr,:n,:k,:d,:b)");
         for (int i = 0; i < kRows; ++i) {
             ins.paramByName("name") =
-                i % 17 == 0 ? QVariant() : QVariant(surnames[i % surnames.size()] + QString::number(i % 13));
+                i % 17 == 0 ? QVariant()
+                            : QVariant(surnames[i % surnames.size()] + QString::number(i % 13));
             ins.paramByName("addr") = QString("广东省深圳市南山区科技园%1号").arg(i * 7 % 101);
             ins.paramByName("n") = (i % 9) * 1.25;
             ins.paramByName("k") = qint64(i % 5 - 2);
@@ -268,8 +267,7 @@ TEST_F(StorageTest, AReopenShowsWhatTheTableHoldsNow)
         conn.execScript("update t set k = 43 where iid = 1");
         EXPECT_EQ(readK(), 43);
         throw std::runtime_error("undo");
-    } catch (const std::runtime_error &) {
-    }
+    } catch (const std::runtime_error &) {}
     EXPECT_EQ(readK(), 42);
     conn.close();
     EXPECT_EQ(readK(), 42);
@@ -342,8 +340,7 @@ TEST_F(StorageTest, TransactionsCommitTogetherOrNotAtAll)
         conn.execScript("insert into t(name) values('c')");
         conn.execScript("insert into nosuch values(1)");
         tx.commit();
-    } catch (const db::DbError &) {
-    }
+    } catch (const db::DbError &) {}
     EXPECT_EQ(count(), kRows + 2);
     EXPECT_FALSE(conn.inTransaction());
     { // an inner one undone, the outer kept
@@ -353,8 +350,7 @@ TEST_F(StorageTest, TransactionsCommitTogetherOrNotAtAll)
             db::Connection::Transaction inner(conn);
             conn.execScript("insert into t(name) values('e')");
             throw std::runtime_error("inner");
-        } catch (const std::runtime_error &) {
-        }
+        } catch (const std::runtime_error &) {}
         outer.commit();
     }
     EXPECT_EQ(count(), kRows + 3);

@@ -29,9 +29,9 @@ namespace {
 class EnvVar {
 public:
     EnvVar(const char *name, const std::optional<QByteArray> &value)
-        : m_name(name), m_old(qEnvironmentVariableIsSet(name)
-                                  ? std::optional<QByteArray>(qgetenv(name))
-                                  : std::nullopt)
+        : m_name(name),
+          m_old(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                : std::nullopt)
     {
         set(value);
     }
@@ -165,7 +165,7 @@ public:
         if (m_p.state() != QProcess::NotRunning)
             m_p.waitForFinished(ms);
         return m_p.state() == QProcess::NotRunning && m_p.exitStatus() == QProcess::NormalExit
-            && m_p.exitCode() == 0;
+               && m_p.exitCode() == 0;
     }
     void kill()
     {
@@ -213,8 +213,7 @@ TEST(InstanceChild, Start)
     say(QStringLiteral("ready"));
     // Both starts leave this spin at the same instant.
     const qint64 at = waitForInput(false).toLongLong();
-    while (monotonicNs() < at) {
-    }
+    while (monotonicNs() < at) {}
     const bool ended = instance.anotherRunning();
     say(ended ? QStringLiteral("second") : QStringLiteral("first"));
     if (!ended)
@@ -270,7 +269,8 @@ TEST(InstanceRace, TwoStartsAtTheSameInstantRunOnce)
         Child &loser = ra == "first" ? b : a;
         // The second reached the first: no message, a restore request.
         EXPECT_FALSE(winner.waitFor({"restored"}, 5000).isEmpty());
-        EXPECT_TRUE(loser.waitFor({"message:"}, 0).isEmpty()) << loser.lines().join('|').toStdString();
+        EXPECT_TRUE(loser.waitFor({"message:"}, 0).isEmpty())
+            << loser.lines().join('|').toStdString();
         a.quit();
         b.quit();
         EXPECT_TRUE(a.finished());
@@ -371,20 +371,19 @@ TEST(SingleInstance, FallbackFolderOnlyWhenOursAndPrivate)
         {"ours, 0755",
          [&] {
              return ::mkdir(QFile::encodeName(folder), 0700) == 0
-                 && ::chmod(QFile::encodeName(folder), 0755) == 0;
+                    && ::chmod(QFile::encodeName(folder), 0755) == 0;
          },
          false},
         {"another user's, 0700",
          [&] {
              return ::mkdir(QFile::encodeName(folder), 0700) == 0
-                 && ::chown(QFile::encodeName(folder), 65534, 65534) == 0;
+                    && ::chown(QFile::encodeName(folder), 65534, 65534) == 0;
          },
          false},
         {"a link to a folder of ours",
          [&] {
              const QString real = tmp.path() + "/real";
-             return ::mkdir(QFile::encodeName(real), 0700) == 0
-                 && QFile::link(real, folder);
+             return ::mkdir(QFile::encodeName(real), 0700) == 0 && QFile::link(real, folder);
          },
          false},
         {"a file", [&] { return QFile(folder).open(QIODevice::WriteOnly); }, false},

@@ -63,8 +63,9 @@ TEST(ProfileFile, WritesInPlaceAndKeepsOtherLines)
     ini.writeString("New", "a", "中文");
     ini.save();
     const QByteArray out = readAll(p);
-    EXPECT_EQ(out, core::toGbk("[Other]\r\nk=v\r\n; comment\r\n[judge]\r\nstr_jc=7\r\nstr_exepath=\r\n"
-                               "\r\n[Last]\r\nz=1\r\n\r\n[New]\r\na=中文\r\n"));
+    EXPECT_EQ(out,
+              core::toGbk("[Other]\r\nk=v\r\n; comment\r\n[judge]\r\nstr_jc=7\r\nstr_exepath=\r\n"
+                          "\r\n[Last]\r\nz=1\r\n\r\n[New]\r\na=中文\r\n"));
 }
 
 TEST(ProfileFile, FailedWriteIsReportedAndLeavesTheFile)
@@ -94,8 +95,8 @@ TEST(ProfileFile, IniPathDropsOnlyAnExeExtension)
 namespace {
 
 // The eleven keys of the program's own section, in the order they are written.
-const char *const kJudgeKeys[] = {"str_dcwl", "str_dcdp", "str_updy",  "str_jc",
-                                  "str_cjys", "cbdpxz",   "str_mykd",  "str_myfhd",
+const char *const kJudgeKeys[] = {"str_dcwl", "str_dcdp",    "str_updy", "str_jc",
+                                  "str_cjys", "cbdpxz",      "str_mykd", "str_myfhd",
                                   "str_dylx", "str_exepath", "str_zdkd"};
 
 // The start-up's load and the end's save: every key read, str_updy changed,
@@ -131,11 +132,12 @@ TEST(ProfileFile, SaveKeepsEveryByteItDoesNotChange)
     core::ProfileFile ini(p);
     saveSettings(ini);
     QByteArray expected = before;
-    expected.replace(core::toGbk("str_updy=打印发货单之后\n"), core::toGbk("str_updy=打印快递单之后\n"));
+    expected.replace(core::toGbk("str_updy=打印发货单之后\n"),
+                     core::toGbk("str_updy=打印快递单之后\n"));
     // The keys the file lacked follow the section's last line, with its line end.
     expected.replace("; note\r\n", core::toGbk("; note\r\nstr_dcdp=缺省\r\nstr_jc=缺省\r\n"
-                                                "str_cjys=缺省\r\ncbdpxz=缺省\r\nstr_mykd=缺省\r\n"
-                                                "str_dylx=缺省\r\nstr_exepath=缺省\r\n"));
+                                               "str_cjys=缺省\r\ncbdpxz=缺省\r\nstr_mykd=缺省\r\n"
+                                               "str_dylx=缺省\r\nstr_exepath=缺省\r\n"));
     EXPECT_EQ(readAll(p), expected);
     // Saved again unchanged, not a byte moves.
     core::ProfileFile again(p);

@@ -91,8 +91,9 @@ public:
     // What the folder holds besides the filler: no temporary must be left.
     QStringList entries() const
     {
-        QStringList names = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden
-                                                         | QDir::NoDotAndDotDot | QDir::System);
+        QStringList names =
+            QDir(m_dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
         names.removeAll(filler());
         names.sort();
         return names;
@@ -119,11 +120,11 @@ inline Rerun rerunInOwnNamespace(std::string *output)
     env.insert(QString::fromLatin1(childMarker()), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"),
-                {QStringLiteral("-rm"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=%1.%2")
-                     .arg(QString::fromUtf8(test->test_suite_name()),
-                          QString::fromUtf8(test->name()))});
+    child.start(
+        QStringLiteral("unshare"),
+        {QStringLiteral("-rm"), QCoreApplication::applicationFilePath(),
+         QStringLiteral("--gtest_filter=%1.%2")
+             .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
     if (!child.waitForFinished(120000))
         return Rerun::NotPossible;
     const QByteArray out = child.readAll();
@@ -139,15 +140,12 @@ inline Rerun rerunInOwnNamespace(std::string *output)
 
 // The start of a test on a small disk: goes on when it is mounted, else runs
 // the test in a namespace of its own and takes its result, else skips.
-#define SMALL_DISK_OR_SKIP(disk)                                                       \
-    if (!(disk).mounted()) {                                                           \
-        std::string childOutput_;                                                      \
-        switch (testdisk::rerunInOwnNamespace(&childOutput_)) {                        \
-        case testdisk::Rerun::Passed:                                                  \
-            return;                                                                    \
-        case testdisk::Rerun::Failed:                                                  \
-            FAIL() << "in a namespace of its own:\n" << childOutput_;                  \
-        case testdisk::Rerun::NotPossible:                                             \
-            GTEST_SKIP() << (disk).why();                                              \
-        }                                                                              \
+#define SMALL_DISK_OR_SKIP(disk)                                                                   \
+    if (!(disk).mounted()) {                                                                       \
+        std::string childOutput_;                                                                  \
+        switch (testdisk::rerunInOwnNamespace(&childOutput_)) {                                    \
+        case testdisk::Rerun::Passed: return;                                                      \
+        case testdisk::Rerun::Failed: FAIL() << "in a namespace of its own:\n" << childOutput_;    \
+        case testdisk::Rerun::NotPossible: GTEST_SKIP() << (disk).why();                           \
+        }                                                                                          \
     }

@@ -37,9 +37,9 @@ QString fileName(const CourierProfile &c) { return QFileInfo(c.templatePath()).f
 // are part of the full address, fhjbr would sit where the sender signs by
 // hand, xjjs and xyjs are always empty.
 const char *const kFormColumns[] = {
-    "fhrxm", "fhrdw", "fhrdz", "fhrsjhm", "fhrdhhm", "fhrsq",   "fhryzbm", "tbyhm", "sfrdwmc",
-    "sfrdz", "sjh",   "dhhm",  "sfsq",    "yzbm",    "fhnr",    "zsl",     "weight", "strkdfy",
-    "brqm",  "ddh",   "fhrq",
+    "fhrxm", "fhrdw",   "fhrdz",  "fhrsjhm", "fhrdhhm", "fhrsq", "fhryzbm",
+    "tbyhm", "sfrdwmc", "sfrdz",  "sjh",     "dhhm",    "sfsq",  "yzbm",
+    "fhnr",  "zsl",     "weight", "strkdfy", "brqm",    "ddh",   "fhrq",
 };
 
 // Typical and long realistic values of the columns a template shows.
@@ -149,7 +149,8 @@ TEST_P(CourierForms, ShowsWhatTheCourierStagesOnThePaperOffTheLogo)
     QStringList used;
     for (const ReportObject &ob : t.objects) {
         for (const QString &name : report::fieldNames(ob.text)) {
-            EXPECT_TRUE(single.contains(name)) << ob.name.toStdString() << ": " << name.toStdString();
+            EXPECT_TRUE(single.contains(name))
+                << ob.name.toStdString() << ": " << name.toStdString();
             EXPECT_TRUE(batch.contains(name)) << name.toStdString();
             used << name;
         }
@@ -204,10 +205,9 @@ TEST_P(CourierForms, TypicalValuesAtTheSetSizeLongOnesWholeShrunk)
 
 INSTANTIATE_TEST_SUITE_P(Couriers, CourierForms, ::testing::Range(0, print::CourierCount),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(QFileInfo(print::courierTable()
-                                                              .at(info.param)
-                                                              .templatePath())
-                                                    .baseName()
-                                                    .toLatin1()
-                                                    .constData());
+                             return std::string(
+                                 QFileInfo(print::courierTable().at(info.param).templatePath())
+                                     .baseName()
+                                     .toLatin1()
+                                     .constData());
                          });

@@ -2,9 +2,9 @@
 // page and the automatic print after save-new, and the template designer.
 #include "PrintFixture.h"
 
+#include "app/DataModule.h"
 #include "app/Global.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "print/PrintPart.h"
 #include "report/Report.h"
 #include "report/ReportPreview.h"
@@ -23,8 +23,8 @@
 #include <gtest/gtest.h>
 
 using namespace printtest;
-using print::courierTable;
 using print::CourierCount;
+using print::courierTable;
 
 namespace {
 
@@ -52,9 +52,9 @@ TEST(PrintMenus, HoldTheCouriersInTableOrderAndPopUpAtTheCursor)
         for (int row = 0; row < CourierCount; ++row) {
             const QAction *a = m->actions()[row];
             const print::CourierProfile &c = courierTable()[row];
-            const print::MenuItemDef &def = m == part->N15 ? c.singleItem
-                : m == part->N16                           ? c.editItem
-                                                           : c.batchItem;
+            const print::MenuItemDef &def = m == part->N15   ? c.singleItem
+                                            : m == part->N16 ? c.editItem
+                                                             : c.batchItem;
             EXPECT_EQ(a->objectName(), def.name);
             EXPECT_EQ(a->text(), QString::fromUtf8(def.caption));
             EXPECT_TRUE(a->isEnabled());
@@ -71,9 +71,9 @@ TEST(PrintMenus, HoldTheCouriersInTableOrderAndPopUpAtTheCursor)
         QMenu *menu;
         const char *button;
         void (print::PrintPart::*handler)();
-    } popups[] = {{part->ViewMenu1, "FileToolButton10", &print::PrintPart::FileToolButton10Click},
-                  {part->spSkinPopupMenu2, "spSkinMenuButton3",
-                   &print::PrintPart::spSkinMenuButton3Click}};
+    } popups[] = {
+        {part->ViewMenu1, "FileToolButton10", &print::PrintPart::FileToolButton10Click},
+        {part->spSkinPopupMenu2, "spSkinMenuButton3", &print::PrintPart::spSkinMenuButton3Click}};
     for (const Popup &p : popups) {
         // The buttons come with the entry pages; without them the handler.
         if (auto *b = main->findChild<QAbstractButton *>(p.button)) {
@@ -137,8 +137,9 @@ TEST(DefaultCourier, AutomaticPrintNeedsAnExactCaption)
         QString setting;
         QString stamped; // empty: no print at all
     } cases[] = {
-        {"无", ""},         {"", ""},         {" 申通", ""},          {"ups快递", ""},
-        {"申通快递", ""},   {"联昊通速递", "联昊快递"}, {"申通", "申通快递"},
+        {"无", ""},           {"", ""},         {" 申通", ""},
+        {"ups快递", ""},      {"申通快递", ""}, {"联昊通速递", "联昊快递"},
+        {"申通", "申通快递"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setting.toStdString());

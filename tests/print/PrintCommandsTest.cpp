@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace printtest;
-using print::courierTable;
 using print::CourierCount;
+using print::courierTable;
 
 namespace {
 
@@ -72,8 +72,8 @@ TEST(SinglePrint, EveryCourierStampsItsNameAndStagesItsColumnSet)
         });
         f.choose(courierTable()[row].singleItem.name);
         EXPECT_TRUE(previewed);
-        EXPECT_EQ(f.msgs.texts(),
-                  QStringList{"您确定要打印收货人为：" + QString("tbyhm-%1").arg(w.n) + "快递单吗？"});
+        EXPECT_EQ(f.msgs.texts(), QStringList{"您确定要打印收货人为："
+                                              + QString("tbyhm-%1").arg(w.n) + "快递单吗？"});
         // Back on the row last clicked, not on the one printed.
         EXPECT_EQ(list().fieldByName("iid").asInteger(), clicked);
     }
@@ -84,8 +84,8 @@ TEST(BatchPrint, EveryCourierStampsItsBatchNameOnTheTickedRows)
     PrintFixture f;
     const QDate today = QDate::currentDate();
     for (int n = 1; n <= 10; ++n)
-        f.addWaybill({n, QDateTime(today.addDays(-n), QTime(9, n)), n == 2 || n == 5 || n == 9,
-                      n != 5});
+        f.addWaybill(
+            {n, QDateTime(today.addDays(-n), QTime(9, n)), n == 2 || n == 5 || n == 9, n != 5});
     f.listAll();
 
     for (int row = 0; row < CourierCount; ++row) {
@@ -153,7 +153,8 @@ TEST(BatchPrint, FollowsTheListsOrderAndStagesOnlyTicksOfTheList)
              f.listAll();
              list().sortBy({{list().fieldIndex("hbxh"), false}});
          },
-         true, {9, 5, 2}},
+         true,
+         {9, 5, 2}},
         {"a ticked waybill outside the list",
          [&] {
              db::Query &q = list();
@@ -161,7 +162,8 @@ TEST(BatchPrint, FollowsTheListsOrderAndStagesOnlyTicksOfTheList)
              q.paramByName("n") = 5;
              q.open();
          },
-         true, {2, 9}},
+         true,
+         {2, 9}},
         // Nothing is staged afresh: the previous job's rows stay.
         {"an empty list", [&] { f.listNone(); }, false, {2, 9}},
         {"no ticks",
@@ -170,7 +172,8 @@ TEST(BatchPrint, FollowsTheListsOrderAndStagesOnlyTicksOfTheList)
              app::dbhouse()->qup.execSQL();
              f.listAll();
          },
-         true, {}},
+         true,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +222,10 @@ TEST(SinglePrint, GuardAndNoStageNothingAndStillReopenTheList)
         qint64 rowAfter; // iid, 0 for an empty list
     } cases[] = {
         {"answered No", false, clicked, {"您确定要打印收货人为：tbyhm-3快递单吗？"}, clicked},
-        {"answered No, nothing clicked", false, 0, {"您确定要打印收货人为：tbyhm-3快递单吗？"},
+        {"answered No, nothing clicked",
+         false,
+         0,
+         {"您确定要打印收货人为：tbyhm-3快递单吗？"},
          first},
         {"empty list", true, clicked, {}, 0},
     };

@@ -116,19 +116,23 @@ TEST(PrintFaults, MarkingIsAllOrNothingAndAFailedWholePrintsNothing)
 {
     struct Case {
         const char *name;
-        QStringList setup;     // statements run before the print
-        QVector<int> marked;   // serials marked afterwards
-        bool printed;          // the PDF was written
-        const char *error;     // part of the error shown, "" for none
+        QStringList setup;   // statements run before the print
+        QVector<int> marked; // serials marked afterwards
+        bool printed;        // the PDF was written
+        const char *error;   // part of the error shown, "" for none
     } cases[] = {
         {"one row fails by itself",
          {"create trigger refuse before update on tb_ddb when new.hbxh = 5 "
           "begin select raise(abort, 'row refused'); end"},
-         {2, 9}, true, ""},
+         {2, 9},
+         true,
+         ""},
         {"the database gives the transaction up",
          {"create trigger give_up before update on tb_ddb when new.hbxh = 5 "
           "begin select raise(rollback, 'disk I/O error'); end"},
-         {}, false, "disk I/O error"},
+         {},
+         false,
+         "disk I/O error"},
         {"the commit fails",
          {"create table fk_parent(id integer primary key)",
           "create table fk_child(pid integer references fk_parent(id) deferrable initially "
@@ -136,7 +140,9 @@ TEST(PrintFaults, MarkingIsAllOrNothingAndAFailedWholePrintsNothing)
           "create trigger dangling after update on tb_ddb when new.hbxh = 5 "
           "begin insert into fk_child values(99); end",
           "PRAGMA foreign_keys = ON"},
-         {}, false, "FOREIGN KEY"},
+         {},
+         false,
+         "FOREIGN KEY"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,8 +183,8 @@ TEST(PrintFaults, RefusedTemplateStopsThePrintBeforeAnyPreview)
     struct Case {
         const char *name;
         QByteArray content;
-        bool socket;      // a file that cannot be opened at all
-        const char *why;  // part of the message
+        bool socket;     // a file that cannot be opened at all
+        const char *why; // part of the message
     } cases[] = {
         {"empty", "", false, "不是有效的报表模板文件"},
         {"garbage", "RMF binary\x01\x02", false, "不是有效的报表模板文件"},
@@ -241,7 +247,7 @@ TEST(BigBatch, OneCommitForStagingAndOneForMarking)
         &commits);
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(print::StageSelectedWaybills(zt()));
+    ASSERT_TRUE(print::stageSelectedWaybills(zt()));
     EXPECT_EQ(commits, 1);
     print::MarkWaybillsPrinted();
     const double seconds = clock.elapsed() / 1000.0;
@@ -266,7 +272,7 @@ TEST(BigBatch, WaitWindowCountsStagingAndMarking)
             seen << FrmWait()->text() + "|" + FrmWait()->progressText();
     });
     watch.start(0);
-    ASSERT_TRUE(print::StageSelectedWaybills(zt()));
+    ASSERT_TRUE(print::stageSelectedWaybills(zt()));
     const QStringList staging = seen;
     seen.clear();
     print::MarkWaybillsPrinted();
@@ -290,7 +296,7 @@ TEST(BigBatch, WaitWindowCountsStagingAndMarking)
     app::setSql(list(), {"select * from tb_ddb where hbxh<= :n ", " order by iid "});
     list().paramByName("n") = 10;
     list().open();
-    ASSERT_TRUE(print::StageSelectedWaybills(zt()));
+    ASSERT_TRUE(print::stageSelectedWaybills(zt()));
     print::MarkWaybillsPrinted();
     QCoreApplication::processEvents();
     watch.stop();
@@ -348,7 +354,7 @@ TEST(PrintFaults, AKillDuringMarkingLeavesNoneMarked)
     PrintFixture f;
     f.addTickedWaybills(waybills);
     f.listAll();
-    ASSERT_TRUE(print::StageSelectedWaybills(zt()));
+    ASSERT_TRUE(print::stageSelectedWaybills(zt()));
     const QString dbPath = f.run.folder().databasePath();
 
     QProcess child;
@@ -369,8 +375,8 @@ TEST(PrintFaults, AKillDuringMarkingLeavesNoneMarked)
         child.waitForReadyRead(500);
         out += child.readAllStandardOutput();
     }
-    ASSERT_TRUE(out.contains(kMarker)) << out.toStdString()
-                                       << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(out.contains(kMarker))
+        << out.toStdString() << child.readAllStandardError().toStdString();
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished());
     // The kill left a half-done transaction behind.
@@ -379,7 +385,6 @@ TEST(PrintFaults, AKillDuringMarkingLeavesNoneMarked)
     EXPECT_EQ(count("select count(*) from tb_ddb where sfdy=1"), 0);
     EXPECT_EQ(count("select count(*) from tb_fhzb"), waybills);
     QString why;
-    EXPECT_TRUE(db::Connection::checkFile(dbPath, core::databaseKey(), &why))
-        << why.toStdString();
+    EXPECT_TRUE(db::Connection::checkFile(dbPath, core::databaseKey(), &why)) << why.toStdString();
     EXPECT_FALSE(QFile::exists(dbPath + "-journal"));
 }

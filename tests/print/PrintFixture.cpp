@@ -1,12 +1,12 @@
 #include "PrintFixture.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
-#include "support/TestData.h"
 #include "print/PrintPart.h"
 #include "report/Report.h"
 #include "report/ReportPreview.h"
+#include "support/TestData.h"
 
 #include <QAction>
 #include <QDate>
@@ -19,12 +19,12 @@ namespace printtest {
 namespace {
 
 // Waybill columns the staging reads, filled "<column>-n".
-const char *const kWaybillTexts[] = {"tbyhm", "kddh", "kdmc", "sfrdz", "sfsf", "sfsq", "sfdq",
-                                     "sfrxm", "sjh", "dhhm", "fhnr", "xjjs", "xyjs", "strkdfy",
-                                     "sfrdwmc", "weight", "yzbm", "ddh"};
+const char *const kWaybillTexts[] = {"tbyhm", "kddh",    "kdmc",    "sfrdz",  "sfsf", "sfsq",
+                                     "sfdq",  "sfrxm",   "sjh",     "dhhm",   "fhnr", "xjjs",
+                                     "xyjs",  "strkdfy", "sfrdwmc", "weight", "yzbm", "ddh"};
 // Sender book columns, filled "s.<column>-n".
-const char *const kSenderTexts[] = {"jjr", "jjrdz", "sjhm", "dh", "dwmc",
-                                    "jbr", "csmc", "bzsm", "yzbm"};
+const char *const kSenderTexts[] = {"jjr", "jjrdz", "sjhm", "dh",  "dwmc",
+                                    "jbr", "csmc",  "bzsm", "yzbm"};
 
 QString text(const char *column, int n) { return QStringLiteral("%1-%2").arg(column).arg(n); }
 
@@ -54,10 +54,7 @@ void exec(const QString &sql)
     q.execSQL();
 }
 
-qint64 count(const QString &sql)
-{
-    return readRows(sql).first().first().toLongLong();
-}
+qint64 count(const QString &sql) { return readRows(sql).first().first().toLongLong(); }
 
 PrintFixture::PrintFixture() = default;
 
@@ -90,7 +87,8 @@ void PrintFixture::addTickedWaybills(int count)
         "insert into tb_ddb(hbxh,tbyhm,sfrxm,sfrdwmc,sfrdz,sfsf,sfsq,sfdq,sjh,dhhm,yzbm,mcdp,kddh,"
         "ddh,fhnr,gmsl,weight,strkdfy,kdmc,sfdy,sfxz,sjcjrq,xjjs,xyjs)"
         " with recursive n(i) as (select 1 union all select i+1 from n where i < :count)"
-        " select i, '收件人'||i, '收件人'||i, '某某公司'||(i%97), '广东省深圳市南山区科技园'||i||'号',"
+        " select i, '收件人'||i, '收件人'||i, '某某公司'||(i%97), "
+        "'广东省深圳市南山区科技园'||i||'号',"
         " '广东省', '深圳市', '南山区', '138'||substr('0000000'||i,-8), '0755-'||i, '518000',"
         " '寄件人'||(i%50), 'KD'||i, 'DD'||i, '衣服', 1, '1.5', '12', '', 0, 1, :entered, '', ''"
         " from n");
@@ -188,13 +186,14 @@ report::PrintDialogHook printToPdf(const QString &pdf, const QString &pages, boo
     };
 }
 
-void expectStaged(const Row &staged, const Waybill &w, print::FieldSet set,
-                  const QVariant &fhrq, const QString &ddh)
+void expectStaged(const Row &staged, const Waybill &w, print::FieldSet set, const QVariant &fhrq,
+                  const QString &ddh)
 {
     using print::FieldSet;
     const int n = w.n;
     auto sender = [&](const char *c) { return w.senderKnown ? "s." + text(c, n) : QString(""); };
     // Staged column -> expected value, for all 31 columns.
+    // clang-format off
     const QList<std::pair<QString, QVariant>> all = {
         {"tbyhm", text("tbyhm", n)},     {"sjcjrq", w.entered},
         {"kddh", text("kddh", n)},       {"kdmc", text("kdmc", n)},
@@ -213,9 +212,10 @@ void expectStaged(const Row &staged, const Waybill &w, print::FieldSet set,
         {"brqm", sender("bzsm")},        {"yzbm", text("yzbm", n)},
         {"fhryzbm", sender("yzbm")},
     };
-    const int filled = set == FieldSet::BasicFieldSet ? 27
-        : set == FieldSet::SenderCityFieldSet       ? 29
-                                                    : 31;
+    // clang-format on
+    const int filled = set == FieldSet::BasicFieldSet        ? 27
+                       : set == FieldSet::SenderCityFieldSet ? 29
+                                                             : 31;
     ASSERT_EQ(staged.size(), all.size() + 1) << "columns of tb_fhzb";
     for (int i = 0; i < all.size(); ++i) {
         const QVariant got = staged.value(all[i].first);

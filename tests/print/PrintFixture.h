@@ -23,7 +23,7 @@ class Query;
 namespace report {
 class Report;
 class ReportPreview;
-}
+} // namespace report
 
 namespace printtest {
 
@@ -108,7 +108,7 @@ report::PrintDialogHook printToPdf(const QString &pdf, const QString &pages = QS
 // What a staged row must hold for waybill w printed with the set: the
 // set's columns from the waybill and its sender, NULL for the others.
 // fhrq and ddh as the command passes them.
-void expectStaged(const Row &staged, const Waybill &w, print::FieldSet set,
-                  const QVariant &fhrq, const QString &ddh);
+void expectStaged(const Row &staged, const Waybill &w, print::FieldSet set, const QVariant &fhrq,
+                  const QString &ddh);
 
 } // namespace printtest

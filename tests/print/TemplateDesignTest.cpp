@@ -3,8 +3,8 @@
 // before anything is staged, and a template the engine does not take.
 #include "PrintFixture.h"
 
-#include "app/TFormmain.h"
 #include "app/DataModule.h"
+#include "app/TFormmain.h"
 #include "print/Staging.h"
 #include "report/Report.h"
 #include "report/ReportDesigner.h"

@@ -4,10 +4,10 @@
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
+#include "app/DataModule.h"
 #include "app/Global.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "controls/VeltoExComboBox.h"
 #include "entry/EntryPage.h"
 #include "grid/DBGridEh.h"
@@ -72,14 +72,16 @@ struct Road : EntryRun {
     }
 };
 
-const QMap<QString, QString> kWaybill = {
-    {"Edit12", "SF0012345"}, {"comjjr", "张三"},     {"Edit1", "本店"},
-    {"combobox1", "广东"},  {"combobox2", "深圳"},  {"combobox3", "南山"},
-    {"Edit3", "科技园1号"}, {"Edit5", "13800000000"}, {"Edit6", "衣服"},
-    {"Edit7", "2"},         {"comsjr", "李四"},     {"comcs", "北京"},
-    {"Edit2", "某某公司"},  {"combobox5", "北京"},  {"combobox6", "海淀"},
-    {"Edit13", "中关村大街27号"}, {"Edit11", "13900000000"}, {"Edit14", "1.5"},
-    {"Edit15", "12"}};
+const QMap<QString, QString> kWaybill = {{"Edit12", "SF0012345"},   {"comjjr", "张三"},
+                                         {"Edit1", "本店"},         {"combobox1", "广东"},
+                                         {"combobox2", "深圳"},     {"combobox3", "南山"},
+                                         {"Edit3", "科技园1号"},    {"Edit5", "13800000000"},
+                                         {"Edit6", "衣服"},         {"Edit7", "2"},
+                                         {"comsjr", "李四"},        {"comcs", "北京"},
+                                         {"Edit2", "某某公司"},     {"combobox5", "北京"},
+                                         {"combobox6", "海淀"},     {"Edit13", "中关村大街27号"},
+                                         {"Edit11", "13900000000"}, {"Edit14", "1.5"},
+                                         {"Edit15", "12"}};
 
 QString pdfText(const QString &pdf)
 {
@@ -122,7 +124,9 @@ TEST(Road, SavedWaybillIsPrintedOnTheDefaultCourierAndMarked)
     EXPECT_TRUE(r.msgs.calls.last().text.startsWith("您确定要打印收货人为："));
     EXPECT_EQ(r.column("select * from tb_ddb", "kdmc"), "申通快递");
     EXPECT_EQ(r.column("select * from tb_ddb", "sfdy"), "True");
-    auto boxText = [&](const char *n) { return r.page->findChild<TVeltoExComboBox *>(n)->currentText(); };
+    auto boxText = [&](const char *n) {
+        return r.page->findChild<TVeltoExComboBox *>(n)->currentText();
+    };
     EXPECT_EQ(boxText("combobox5"), "北京市");
     EXPECT_EQ(boxText("combobox6"), "海淀区");
     EXPECT_EQ(r.column("select * from tb_ddb", "sfrdz"),

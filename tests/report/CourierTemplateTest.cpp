@@ -21,8 +21,8 @@ namespace {
 std::vector<std::string> templateFiles()
 {
     std::vector<std::string> files;
-    for (const QString &f : QDir(rt::templateDir()).entryList({QStringLiteral("*.rmf")}, QDir::Files,
-                                                              QDir::Name))
+    for (const QString &f :
+         QDir(rt::templateDir()).entryList({QStringLiteral("*.rmf")}, QDir::Files, QDir::Name))
         files.push_back(QFileInfo(f).completeBaseName().toStdString());
     return files;
 }
@@ -31,18 +31,15 @@ class CourierTemplate : public ::testing::TestWithParam<std::string> {};
 
 } // namespace
 
-TEST(CourierTemplates, FolderHoldsTheTwentyThree)
-{
-    EXPECT_EQ(templateFiles().size(), 23u);
-}
+TEST(CourierTemplates, FolderHoldsTheTwentyThree) { EXPECT_EQ(templateFiles().size(), 23u); }
 
 TEST_P(CourierTemplate, LoadsFitsAndPrintsASample)
 {
     const std::string file = GetParam();
     rt::MessageLog log;
     Report report;
-    ASSERT_TRUE(report.LoadReportFile(rt::templateDir() + QLatin1Char('/')
-                                      + QString::fromStdString(file)));
+    ASSERT_TRUE(
+        report.LoadReportFile(rt::templateDir() + QLatin1Char('/') + QString::fromStdString(file)));
     ASSERT_TRUE(log.calls.isEmpty()) << log.calls.value(0).text.toStdString();
     const ReportTemplate &t = report.reportTemplate();
 
@@ -75,7 +72,7 @@ TEST_P(CourierTemplate, LoadsFitsAndPrintsASample)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
     QString error;
-    ASSERT_TRUE(printSheets(report.PrepareReport(), {0}, {QString(), pdf}, &error))
+    ASSERT_TRUE(printSheets(report.prepare(), {0}, {QString(), pdf}, &error))
         << error.toStdString();
     const QVector<rt::PdfPage> pages = rt::pdfWords(pdf);
     ASSERT_EQ(pages.size(), 1);

@@ -36,7 +36,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size()
-        && f.flush();
+           && f.flush();
 }
 
 QByteArray readFile(const QString &path)
@@ -106,10 +106,10 @@ SheetInfo pdfSheet(const QString &pdf)
     p.waitForFinished(30000);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     SheetInfo s;
-    const QRegularExpressionMatch size
-        = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(out);
-    const QRegularExpressionMatch rot
-        = QRegularExpression(QStringLiteral("Page rot:\\s+(\\d+)")).match(out);
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(out);
+    const QRegularExpressionMatch rot =
+        QRegularExpression(QStringLiteral("Page rot:\\s+(\\d+)")).match(out);
     if (size.hasMatch())
         s.sizePt = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
     if (rot.hasMatch())
@@ -161,26 +161,28 @@ public:
         // the queue's device address: a file of this run, removed after.
         const QByteArray device = "tesmark-test-" + QByteArray::number(getpid());
         m_cupsPdfConf = QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(QLatin1String(device));
-        const QByteArray queue = "DeviceURI cups-pdf:/" + device + "\n"
-                                 "State Idle\nAccepting Yes\nShared No\n"
-                                 // The text of the output stays readable.
-                                 "Option pdftops-renderer pdftocairo\n"
-                                 "Option print-scaling fit\n";
+        const QByteArray queue = "DeviceURI cups-pdf:/" + device
+                                 + "\n"
+                                   "State Idle\nAccepting Yes\nShared No\n"
+                                   // The text of the output stays readable.
+                                   "Option pdftops-renderer pdftocairo\n"
+                                   "Option print-scaling fit\n";
         if (!writeFile(root + QStringLiteral("/etc/cupsd.conf"),
-                       "Listen " + r + "/cups.sock\nLogLevel debug\nBrowsing No\n"
-                       "WebInterface No\nDefaultAuthType None\n"
-                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                       "</Policy>\n")
+                       "Listen " + r
+                           + "/cups.sock\nLogLevel debug\nBrowsing No\n"
+                             "WebInterface No\nDefaultAuthType None\n"
+                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                             "</Policy>\n")
             || !writeFile(root + QStringLiteral("/etc/cups-files.conf"),
                           "ServerRoot " + r + "/etc\nRequestRoot " + r + "/spool\nCacheDir " + r
                               + "/cache\nStateDir " + r + "/run\nErrorLog " + r
-                              + "/log/error_log\nAccessLog " + r + "/log/access_log\nPageLog "
-                              + r + "/log/page_log\nSystemGroup root\n")
+                              + "/log/error_log\nAccessLog " + r + "/log/access_log\nPageLog " + r
+                              + "/log/page_log\nSystemGroup root\n")
             || !writeFile(root + QStringLiteral("/etc/printers.conf"),
                           "<DefaultPrinter " + formsQueue.toUtf8() + ">\n" + queue
-                              + "</DefaultPrinter>\n<Printer " + fixedQueue.toUtf8() + ">\n"
-                              + queue + "</Printer>\n")
+                              + "</DefaultPrinter>\n<Printer " + fixedQueue.toUtf8() + ">\n" + queue
+                              + "</Printer>\n")
             || !writeFile(root + QStringLiteral("/etc/ppd/%1.ppd").arg(formsQueue),
                           queuePpd(ppd, true))
             || !writeFile(root + QStringLiteral("/etc/ppd/%1.ppd").arg(fixedQueue),
@@ -188,11 +190,12 @@ public:
             return QStringLiteral("cannot write the settings of the test's cupsd");
         // The sheets exactly as the printer gets them: no turning by text.
         if (!writeFile(m_cupsPdfConf,
-                       "Out " + r + "/out\nAnonDirName " + r + "/out\nSpool " + r
-                           + "/gs\nGSTmp " + r + "/gs\nLog " + r + "/log\nGrp root\n"
-                           "GSCall %s -q -dCompatibilityLevel=%s -dNOPAUSE -dBATCH -dSAFER "
-                           "-sDEVICE=pdfwrite -sOutputFile=\"%s\" -dAutoRotatePages=/None "
-                           "-c -f %s\n")) {
+                       "Out " + r + "/out\nAnonDirName " + r + "/out\nSpool " + r + "/gs\nGSTmp "
+                           + r + "/gs\nLog " + r
+                           + "/log\nGrp root\n"
+                             "GSCall %s -q -dCompatibilityLevel=%s -dNOPAUSE -dBATCH -dSAFER "
+                             "-sDEVICE=pdfwrite -sOutputFile=\"%s\" -dAutoRotatePages=/None "
+                             "-c -f %s\n")) {
             const QString failed = m_cupsPdfConf;
             m_cupsPdfConf.clear();
             return QStringLiteral("cannot write %1").arg(failed);
@@ -255,17 +258,17 @@ public:
             QThread::msleep(100);
         }
         const QDir out(m_dir.path() + QStringLiteral("/out"));
-        const QStringList files
-            = out.entryList({QStringLiteral("*job_%1.pdf").arg(id)}, QDir::Files);
+        const QStringList files =
+            out.entryList({QStringLiteral("*job_%1.pdf").arg(id)}, QDir::Files);
         return files.isEmpty() ? QString() : out.filePath(files.first());
     }
 
     // The options job id went to the filters with.
     QMap<QString, QString> jobOptions(int id) const
     {
-        const QRegularExpressionMatch m
-            = QRegularExpression(QStringLiteral("\\[Job %1\\] argv\\[5\\]=\"([^\"]*)\"").arg(id))
-                  .match(log());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("\\[Job %1\\] argv\\[5\\]=\"([^\"]*)\"").arg(id))
+                .match(log());
         return m.hasMatch() ? parseJobOptions(m.captured(1)) : QMap<QString, QString>();
     }
 
@@ -298,8 +301,7 @@ protected:
 
     // A form of the given paper with a name at (20, 15) and a sender at
     // (x2, y2), margins 5 and 3 mm.
-    static ReportTemplate form(double w, double h, QPageLayout::Orientation o, double x2,
-                               double y2)
+    static ReportTemplate form(double w, double h, QPageLayout::Orientation o, double x2, double y2)
     {
         ReportTemplate t;
         t.page.paper = QStringLiteral("Custom");
@@ -329,20 +331,27 @@ TEST_F(CupsPrint, FormComesOutAtItsSizeWithTheTextInPlace)
         const char *name;
         ReportTemplate t;
         QString queue;
-        QSizeF sheetMm;       // narrow edge first
+        QSizeF sheetMm; // narrow edge first
         bool landscape;
         QString media;
     } cases[] = {
         // As the shipped forms are kept: the paper narrow edge first, turned.
-        {"230 x 127 kept as landscape", form(127, 230, QPageLayout::Landscape, 120, 60),
-         formsQueue, {127, 230}, true, QStringLiteral("Custom.127x230mm")},
+        {"230 x 127 kept as landscape",
+         form(127, 230, QPageLayout::Landscape, 120, 60),
+         formsQueue,
+         {127, 230},
+         true,
+         QStringLiteral("Custom.127x230mm")},
         // The same form kept wide on upright paper goes out the same way.
-        {"230 x 127 kept as portrait", form(230, 127, QPageLayout::Portrait, 120, 60),
-         formsQueue, {127, 230}, true, QStringLiteral("Custom.127x230mm")},
+        {"230 x 127 kept as portrait",
+         form(230, 127, QPageLayout::Portrait, 120, 60),
+         formsQueue,
+         {127, 230},
+         true,
+         QStringLiteral("Custom.127x230mm")},
         // A named paper on a printer that knows no other, at the size it
         // gives A5 (421 x 595 pt).
-        {"A5 upright", a5, fixedQueue, QSizeF(421, 595) / rt::ptPerMm, false,
-         QStringLiteral("A5")},
+        {"A5 upright", a5, fixedQueue, QSizeF(421, 595) / rt::ptPerMm, false, QStringLiteral("A5")},
     };
     int job = server->jobsQueued();
     for (const Case &c : cases) {
@@ -350,7 +359,7 @@ TEST_F(CupsPrint, FormComesOutAtItsSizeWithTheTextInPlace)
         Report report;
         report.setReportTemplate(c.t);
         report.setDataSet(&data);
-        const PreparedReport prepared = report.PrepareReport();
+        const PreparedReport prepared = report.prepare();
         QString error;
         ASSERT_TRUE(printSheets(prepared, {1}, {c.queue, QString()}, &error))
             << error.toStdString();
@@ -399,9 +408,8 @@ TEST_F(CupsPrint, PrinterWithoutTheFormsPaperIsToldBeforeAnyJob)
     report.setDataSet(&data);
     const int jobs = server->jobsQueued();
     QString error;
-    EXPECT_FALSE(printSheets(report.PrepareReport(), {0}, {fixedQueue, QString()}, &error));
-    EXPECT_EQ(error,
-              QStringLiteral("打印机“%1”不能使用 127 x 230 mm 的纸张。").arg(fixedQueue));
+    EXPECT_FALSE(printSheets(report.prepare(), {0}, {fixedQueue, QString()}, &error));
+    EXPECT_EQ(error, QStringLiteral("打印机“%1”不能使用 127 x 230 mm 的纸张。").arg(fixedQueue));
     EXPECT_EQ(server->jobsQueued(), jobs);
 }
 

@@ -230,8 +230,7 @@ TEST_F(Designer, ClosingWithChangesAsksToSave)
         d.reject();
         ASSERT_EQ(log.calls.size(), 1);
         EXPECT_EQ(log.calls[0].caption, QStringLiteral("询问"));
-        EXPECT_EQ(log.calls[0].buttons,
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(log.calls[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         EXPECT_EQ(d.isVisible(), !c.closes) << c.answer;
         EXPECT_EQ(onDisk() != original, c.saved) << c.answer;
         // The report keeps the edit, saved or not.
@@ -275,9 +274,9 @@ TEST_F(Designer, HitTestFindsTopmostObjectAndLines)
     line.rect = QRectF(0, 50, 100, 0);
     t.objects = {rt::textObject(QStringLiteral("a"), 0, 0, 50, 20),
                  rt::textObject(QStringLiteral("b"), 20, 10, 50, 20), line};
-    EXPECT_EQ(objectAt(t, QPointF(15, 5)), 0);   // margins shift the objects
-    EXPECT_EQ(objectAt(t, QPointF(35, 15)), 1);  // the later one is on top
-    EXPECT_EQ(objectAt(t, QPointF(60, 51)), 2);  // near the line
+    EXPECT_EQ(objectAt(t, QPointF(15, 5)), 0);  // margins shift the objects
+    EXPECT_EQ(objectAt(t, QPointF(35, 15)), 1); // the later one is on top
+    EXPECT_EQ(objectAt(t, QPointF(60, 51)), 2); // near the line
     EXPECT_EQ(objectAt(t, QPointF(60, 55)), -1);
     EXPECT_EQ(objectRectMm(t.page, t.objects[1]), QRectF(30, 10, 50, 20));
 }
@@ -298,7 +297,9 @@ TEST_F(Designer, EveryKindOfChangeUndoesAndRedoes)
         {"move", [](ReportDesigner &d) { d.moveSelected(3, -2); }},
         {"resize", [](ReportDesigner &d) { d.resizeSelected(5, 1); }},
         {"font",
-         [](ReportDesigner &d) { d.setSelectedFont({QStringLiteral("黑体"), 14, true, false, false}); }},
+         [](ReportDesigner &d) {
+             d.setSelectedFont({QStringLiteral("黑体"), 14, true, false, false});
+         }},
         {"text", [](ReportDesigner &d) { d.setSelectedText(QStringLiteral("寄件人：[fhrxm]")); }},
         {"typing",
          [](ReportDesigner &d) {
@@ -461,7 +462,9 @@ TEST_F(Designer, FontDialogStartsOnTheDrawnFamilyAndKeepsWhatWasNotChanged)
         ReportFont expected;
     } cases[] = {
         {"size only", {}, 14, {QStringLiteral("宋体"), 14, true, false, false}},
-        {"family only", QStringLiteral("WenQuanYi Micro Hei Mono"), 0,
+        {"family only",
+         QStringLiteral("WenQuanYi Micro Hei Mono"),
+         0,
          {QStringLiteral("WenQuanYi Micro Hei Mono"), 10.5, true, false, false}},
         {"nothing", {}, 0, {QStringLiteral("宋体"), 10.5, true, false, false}},
     };
@@ -490,8 +493,8 @@ TEST_F(Designer, FontDialogStartsOnTheDrawnFamilyAndKeepsWhatWasNotChanged)
         EXPECT_EQ(startFamily, drawn) << c.what;
         EXPECT_TRUE(title.contains(drawn) && title.contains(QStringLiteral("宋体"))) << c.what;
         EXPECT_EQ(report.reportTemplate().objects[0].font, c.expected)
-            << c.what << ": " << report.reportTemplate().objects[0].font.family.toStdString()
-            << " " << report.reportTemplate().objects[0].font.pointSize;
+            << c.what << ": " << report.reportTemplate().objects[0].font.family.toStdString() << " "
+            << report.reportTemplate().objects[0].font.pointSize;
         rt::MessageLog log(QMessageBox::No);
         d.reject();
     }
@@ -501,9 +504,11 @@ TEST_F(Designer, FontDialogStartsOnTheDrawnFamilyAndKeepsWhatWasNotChanged)
 
 TEST(DesignerFields, TagsNameColumnsByCaptionAndUnknownOnesAreFound)
 {
-    const QMap<QString, QString> captions = {{QStringLiteral("sjh"), QStringLiteral("收件人手机")},
-                                             {QStringLiteral("dhhm"), QStringLiteral("收件人电话")}};
-    const QStringList known = {QStringLiteral("sjh"), QStringLiteral("dhhm"), QStringLiteral("iid")};
+    const QMap<QString, QString> captions = {
+        {QStringLiteral("sjh"), QStringLiteral("收件人手机")},
+        {QStringLiteral("dhhm"), QStringLiteral("收件人电话")}};
+    const QStringList known = {QStringLiteral("sjh"), QStringLiteral("dhhm"),
+                               QStringLiteral("iid")};
     struct Case {
         QString text, tag;
         QStringList unknown;
@@ -592,7 +597,7 @@ QByteArray pngHeader(quint32 w, quint32 h)
     QDataStream s(&ihdr, QIODevice::WriteOnly);
     s << w << h << quint8(8) << quint8(2) << quint8(0) << quint8(0) << quint8(0);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
-        + pngChunk("IDAT", QByteArray("\x78\x9c", 2)) + pngChunk("IEND", {});
+           + pngChunk("IDAT", QByteArray("\x78\x9c", 2)) + pngChunk("IEND", {});
 }
 
 int cyanPixels(const QImage &img)
@@ -616,7 +621,8 @@ TEST_F(Designer, TooLargePictureIsRefusedSayingTheLimit)
         QByteArray bytes;
         QStringList says;
     } cases[] = {
-        {"too much memory", pngHeader(9000, 9000),
+        {"too much memory",
+         pngHeader(9000, 9000),
          {QStringLiteral("9000 × 9000"), QStringLiteral("内存"),
           QStringLiteral("%1 MB").arg(QImageReader::allocationLimit())}},
         {"too wide", pngHeader(13000, 10), {QStringLiteral("每边最多 12000 像素")}},
@@ -675,9 +681,10 @@ TEST_F(Designer, FormPictureShowsInDesignerAndPreviewButIsNeverPrinted)
         PrintTarget target;
         target.outputFile = pdf;
         QString error;
-        const PreparedReport prepared = report.PrepareReport();
+        const PreparedReport prepared = report.prepare();
         ASSERT_TRUE(printSheets(prepared, {0}, target, &error)) << error.toStdString();
-        ASSERT_TRUE(rt::pdfText(pdf, 1).contains(QStringLiteral("收件人1"))) << "the page is printed";
+        ASSERT_TRUE(rt::pdfText(pdf, 1).contains(QStringLiteral("收件人1")))
+            << "the page is printed";
         QProcess ppm;
         const QString base = dir.filePath(QStringLiteral("printed%1").arg(int(saidToPrint)));
         ppm.start(QStringLiteral("pdftoppm"),

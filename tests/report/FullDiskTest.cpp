@@ -31,7 +31,7 @@ PreparedReport sampleReport(int rows)
     Report report;
     report.setReportTemplate(t);
     report.setDataSet(&data);
-    return report.PrepareReport();
+    return report.prepare();
 }
 
 } // namespace

@@ -29,8 +29,8 @@ TEST(FieldText, ExpandsReferencesAsPlainValues)
     } cases[] = {
         {"[tbyhm]", QStringLiteral("张三"), "张三"},
         {"收件人：[tbyhm]，[zsl]件", QStringLiteral("李四"), "收件人：李四，3件"},
-        {"[TbYhM]", QStringLiteral("x"), "x"},                     // case-blind
-        {"[tbyhm]", QVariant(), ""},                               // NULL
+        {"[TbYhM]", QStringLiteral("x"), "x"}, // case-blind
+        {"[tbyhm]", QVariant(), ""},           // NULL
         {"[tbyhm]", QDate(2024, 2, 9), "2024-02-09"},
         {"[tbyhm]", QDateTime(QDate(2024, 2, 9), QTime(13, 5)), "2024-02-09"},
         {"[tbyhm]", 12.5, "12.5"},
@@ -70,7 +70,8 @@ TEST(Prepare, OnePagePerRowInOrderFromAnOpenedDataSet)
     ASSERT_EQ(r.pageCount(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(r.pages[i][0], QStringLiteral("收件人%1").arg(i + 1));
-        EXPECT_EQ(r.pages[i][1],
+        EXPECT_EQ(
+            r.pages[i][1],
             QStringLiteral("发件人%1 2024-05-%2").arg(i + 1).arg(i + 2, 2, 10, QLatin1Char('0')));
         EXPECT_TRUE(r.pages[i][2].isEmpty());
         EXPECT_TRUE(r.pageText(i).contains(QStringLiteral("收件人%1").arg(i + 1)));

@@ -108,8 +108,8 @@ TEST(PrinterPage, PaperNarrowEdgeFirstAndLandscapeWhereTheFormIsWide)
         }
         page.orientation = c.orientation;
         page.marginLeft = 7;
-        SCOPED_TRACE(testing::Message() << c.paper << ' ' << c.w << 'x' << c.h << ' '
-                                        << int(c.orientation));
+        SCOPED_TRACE(testing::Message()
+                     << c.paper << ' ' << c.w << 'x' << c.h << ' ' << int(c.orientation));
         const QPageLayout layout = printerPageLayout(page);
         EXPECT_EQ(layout.pageSize().size(QPageSize::Millimeter), c.paperMm);
         EXPECT_EQ(layout.orientation(), c.expected);
@@ -139,44 +139,43 @@ TEST(PrinterPage, JobOptionsKeepTheFormUnscaledAndNameItsOrientation)
 
 TEST(PrinterProperties, DescriptionOptionsWithTheirChineseTexts)
 {
-    const QByteArray ppd =
-        "*PPD-Adobe: \"4.3\"\r\n"
-        "*% a comment: *OpenUI *Nothing: PickOne\n"
-        "*OpenUI *InputSlot/Paper Source: PickOne\n"
-        "*OrderDependency: 20 AnySetup *InputSlot\n"
-        "*DefaultInputSlot: Tray2\n"
-        "*InputSlot Tray1/Tray 1: \"<</MediaPosition 0>>setpagedevice\"\n"
-        "*InputSlot Tray2/Tray 2: \"<<\n"
-        "*InputSlot Fake/Inside the code: no choice\n"
-        "/MediaPosition 1>>setpagedevice\"\n"
-        "*End\n"
-        "*CloseUI: *InputSlot\n"
-        "*zh_CN.Translation InputSlot/纸张来源: \"\"\n"
-        "*zh.InputSlot Tray1/纸盒一: \"\"\n"
-        "*zh_CN.InputSlot Tray1/纸盒 1: \"\"\n"
-        "*zh_TW.InputSlot Tray2/紙匣 2: \"\"\n"
-        "*OpenUI *PageSize/Page Size: PickOne\n"
-        "*DefaultPageSize: A4\n"
-        "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
-        "*CloseUI: *PageSize\n"
-        "*OpenUI *PageRegion: PickOne\n"
-        "*PageRegion A4/A4: \"\"\n"
-        "*CloseUI: *PageRegion\n"
-        "*OpenUI *Duplex: PickOne\n"
-        "*DefaultDuplex: Gone\n"
-        "*Duplex None: \"\"\n"
-        "*Duplex DuplexNoTumble/Long Edge: \"\"\n"
-        "*CloseUI: *Duplex\n"
-        "*JCLOpenUI *JCLEconomode/Toner Saver: Boolean\n"
-        "*DefaultJCLEconomode: True\n"
-        "*JCLEconomode True/On: \"@PJL SET ECONOMODE=ON<0A>\"\n"
-        "*JCLEconomode False/Off: \"@PJL SET ECONOMODE=OFF<0A>\"\n"
-        "*JCLCloseUI: *JCLEconomode\n"
-        "*OpenUI *Empty/No Choices: PickOne\n"
-        "*CloseUI: *Empty\n"
-        "*OpenUI *MediaType/Papier \xe9paisseur: PickOne\n"
-        "*MediaType Plain/Normal: \"\"\n"
-        "*CloseUI: *MediaType\n";
+    const QByteArray ppd = "*PPD-Adobe: \"4.3\"\r\n"
+                           "*% a comment: *OpenUI *Nothing: PickOne\n"
+                           "*OpenUI *InputSlot/Paper Source: PickOne\n"
+                           "*OrderDependency: 20 AnySetup *InputSlot\n"
+                           "*DefaultInputSlot: Tray2\n"
+                           "*InputSlot Tray1/Tray 1: \"<</MediaPosition 0>>setpagedevice\"\n"
+                           "*InputSlot Tray2/Tray 2: \"<<\n"
+                           "*InputSlot Fake/Inside the code: no choice\n"
+                           "/MediaPosition 1>>setpagedevice\"\n"
+                           "*End\n"
+                           "*CloseUI: *InputSlot\n"
+                           "*zh_CN.Translation InputSlot/纸张来源: \"\"\n"
+                           "*zh.InputSlot Tray1/纸盒一: \"\"\n"
+                           "*zh_CN.InputSlot Tray1/纸盒 1: \"\"\n"
+                           "*zh_TW.InputSlot Tray2/紙匣 2: \"\"\n"
+                           "*OpenUI *PageSize/Page Size: PickOne\n"
+                           "*DefaultPageSize: A4\n"
+                           "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                           "*CloseUI: *PageSize\n"
+                           "*OpenUI *PageRegion: PickOne\n"
+                           "*PageRegion A4/A4: \"\"\n"
+                           "*CloseUI: *PageRegion\n"
+                           "*OpenUI *Duplex: PickOne\n"
+                           "*DefaultDuplex: Gone\n"
+                           "*Duplex None: \"\"\n"
+                           "*Duplex DuplexNoTumble/Long Edge: \"\"\n"
+                           "*CloseUI: *Duplex\n"
+                           "*JCLOpenUI *JCLEconomode/Toner Saver: Boolean\n"
+                           "*DefaultJCLEconomode: True\n"
+                           "*JCLEconomode True/On: \"@PJL SET ECONOMODE=ON<0A>\"\n"
+                           "*JCLEconomode False/Off: \"@PJL SET ECONOMODE=OFF<0A>\"\n"
+                           "*JCLCloseUI: *JCLEconomode\n"
+                           "*OpenUI *Empty/No Choices: PickOne\n"
+                           "*CloseUI: *Empty\n"
+                           "*OpenUI *MediaType/Papier \xe9paisseur: PickOne\n"
+                           "*MediaType Plain/Normal: \"\"\n"
+                           "*CloseUI: *MediaType\n";
     QStringList got;
     for (const PrinterOption &o : readPrinterOptions(ppd, QStringLiteral("zh_CN"))) {
         QStringList choices;
@@ -196,13 +195,16 @@ TEST(PrinterProperties, DescriptionOptionsWithTheirChineseTexts)
 
 TEST(PrinterProperties, PropertiesDialogGivesTheChoicesThatDifferFromTheDefaults)
 {
-    const QVector<PrinterOption> options{
-        {QStringLiteral("InputSlot"), QStringLiteral("纸张来源"), QStringLiteral("Tray1"),
-         {{QStringLiteral("Tray1"), QStringLiteral("纸盒 1")},
-          {QStringLiteral("Tray2"), QStringLiteral("纸盒 2")}}},
-        {QStringLiteral("Resolution"), QStringLiteral("分辨率"), QStringLiteral("300dpi"),
-         {{QStringLiteral("300dpi"), QStringLiteral("300 DPI")},
-          {QStringLiteral("600dpi"), QStringLiteral("600 DPI")}}}};
+    const QVector<PrinterOption> options{{QStringLiteral("InputSlot"),
+                                          QStringLiteral("纸张来源"),
+                                          QStringLiteral("Tray1"),
+                                          {{QStringLiteral("Tray1"), QStringLiteral("纸盒 1")},
+                                           {QStringLiteral("Tray2"), QStringLiteral("纸盒 2")}}},
+                                         {QStringLiteral("Resolution"),
+                                          QStringLiteral("分辨率"),
+                                          QStringLiteral("300dpi"),
+                                          {{QStringLiteral("300dpi"), QStringLiteral("300 DPI")},
+                                           {QStringLiteral("600dpi"), QStringLiteral("600 DPI")}}}};
     // A choice the printer no longer has falls back to its default.
     PrinterPropertiesDialog dialog(QStringLiteral("P1"), options,
                                    {{QStringLiteral("Resolution"), QStringLiteral("600dpi")},
@@ -414,9 +416,8 @@ TEST_F(PrintFlow, HookErrorStopsThePrint)
         c.target = {QString(), pdf};
         return true;
     });
-    inPreview([](ReportPreview *p) {
-        p->findChild<QToolButton *>(QStringLiteral("btnPrint"))->click();
-    });
+    inPreview(
+        [](ReportPreview *p) { p->findChild<QToolButton *>(QStringLiteral("btnPrint"))->click(); });
     ASSERT_EQ(log.calls.size(), 1);
     EXPECT_EQ(log.calls[0].kind, ui::MsgKind::Error);
     EXPECT_FALSE(QFile::exists(pdf));
@@ -447,7 +448,7 @@ TEST_F(PrintFlow, TextLandsAtTheTemplatePositions)
 TEST_F(PrintFlow, PreviewPageSetupShiftsThePrintOnly)
 {
     const ReportTemplate before = report.reportTemplate();
-    ReportPreview preview(&report, report.PrepareReport());
+    ReportPreview preview(&report, report.prepare());
     {
         rt::DialogAnswer setup([](QDialog *s) {
             s->findChild<QDoubleSpinBox *>(QStringLiteral("spLeft"))->setValue(15);
@@ -469,7 +470,7 @@ TEST_F(PrintFlow, PreviewPageSetupShiftsThePrintOnly)
 
 TEST_F(PrintFlow, ToolbarAndMenuCommands)
 {
-    ReportPreview p(&report, report.PrepareReport());
+    ReportPreview p(&report, report.prepare());
     struct Button {
         const char *name, *text;
         int width;
@@ -506,10 +507,10 @@ TEST_F(PrintFlow, ToolbarAndMenuCommands)
 TEST_F(PrintFlow, SavedReportOpensAgain)
 {
     const QString file = dir.filePath(QStringLiteral("job.rmp"));
-    ReportPreview first(&report, report.PrepareReport());
+    ReportPreview first(&report, report.prepare());
     ASSERT_TRUE(first.savePreparedFile(file));
     data.clearRows();
-    ReportPreview second(&report, report.PrepareReport());
+    ReportPreview second(&report, report.prepare());
     EXPECT_EQ(second.pageCount(), 0);
     ASSERT_TRUE(second.openPreparedFile(file));
     EXPECT_EQ(second.pageCount(), 12);

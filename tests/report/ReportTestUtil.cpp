@@ -95,8 +95,8 @@ const PdfWord *PdfPage::find(const QString &text) const
 
 QVector<PdfPage> pdfWords(const QString &pdf)
 {
-    const QString html
-        = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression pageRe(
         QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">(.*?)</page>"),
         QRegularExpression::DotMatchesEverythingOption);
@@ -111,9 +111,9 @@ QVector<PdfPage> pdfWords(const QString &pdf)
         for (auto wm = wordRe.globalMatch(m.captured(3)); wm.hasNext();) {
             const QRegularExpressionMatch w = wm.next();
             const double x0 = w.captured(1).toDouble(), y0 = w.captured(2).toDouble();
-            page.words.append({w.captured(5), QRectF(QPointF(x0, y0),
-                                                     QPointF(w.captured(3).toDouble(),
-                                                             w.captured(4).toDouble()))});
+            page.words.append(
+                {w.captured(5), QRectF(QPointF(x0, y0), QPointF(w.captured(3).toDouble(),
+                                                                w.captured(4).toDouble()))});
         }
         pages.append(page);
     }
@@ -123,7 +123,7 @@ QVector<PdfPage> pdfWords(const QString &pdf)
 QString templateDir()
 {
     return QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-        + QStringLiteral("/../../data/report");
+           + QStringLiteral("/../../data/report");
 }
 
 } // namespace rt

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -39,8 +39,8 @@ ReportTemplate richTemplate()
     QString error;
     EXPECT_TRUE(setFormPicture(t.form, pictureBytes("PNG"), &error)) << error.toStdString();
     t.form.print = true;
-    ReportObject text
-        = rt::textObject(QStringLiteral("收件人：[tbyhm] <b>[[x]"), 10.1, 20.2, 55.5, 6.6);
+    ReportObject text =
+        rt::textObject(QStringLiteral("收件人：[tbyhm] <b>[[x]"), 10.1, 20.2, 55.5, 6.6);
     text.name = QStringLiteral("tbyhm");
     text.font = {QStringLiteral("黑体"), 11.5, true, true, true};
     text.align = Qt::AlignRight | Qt::AlignBottom;
@@ -185,7 +185,9 @@ const BadFile kBadFiles[] = {
     {"paper as text", [](QJsonObject &o) { setPage(o, "height", QLatin1String("9")); },
      LoadResult::Invalid, "页面 的 height"},
     {"margins past the page",
-     [](QJsonObject &o) { setPage(o, "margins", QJsonArray{200, 0, 40, 0}); },
+     [](QJsonObject &o) {
+         setPage(o, "margins", QJsonArray{200, 0, 40, 0});
+     },
      LoadResult::Invalid, "页面 的 margins"},
     {"font size 0",
      [](QJsonObject &o) {
@@ -201,8 +203,7 @@ const BadFile kBadFiles[] = {
     {"minimum font size as text",
      [](QJsonObject &o) { setFirstObject(o, "minFontSize", QLatin1String("8")); },
      LoadResult::Invalid, "对象 1 的 minFontSize"},
-    {"unknown object",
-     [](QJsonObject &o) { setFirstObject(o, "type", QLatin1String("script")); },
+    {"unknown object", [](QJsonObject &o) { setFirstObject(o, "type", QLatin1String("script")); },
      LoadResult::Invalid, "对象 1 的 type"},
     {"text too long",
      [](QJsonObject &o) {
@@ -231,11 +232,10 @@ const BadFile kBadFiles[] = {
      LoadResult::Invalid, ""},
     {"picture as a path", [](QJsonObject &o) { setForm(o, "data", QLatin1String("/etc/passwd")); },
      LoadResult::Invalid, ""},
-    {"picture type disagrees",
-     [](QJsonObject &o) { setForm(o, "type", QLatin1String("jpeg")); }, LoadResult::Invalid, ""},
-    {"picture printed as text",
-     [](QJsonObject &o) { setForm(o, "print", QLatin1String("yes")); }, LoadResult::Invalid,
-     "底图 的 print"},
+    {"picture type disagrees", [](QJsonObject &o) { setForm(o, "type", QLatin1String("jpeg")); },
+     LoadResult::Invalid, ""},
+    {"picture printed as text", [](QJsonObject &o) { setForm(o, "print", QLatin1String("yes")); },
+     LoadResult::Invalid, "底图 的 print"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemplateRefused, ::testing::ValuesIn(kBadFiles),
@@ -266,9 +266,9 @@ TEST(LoadReportFile, MissingFileLeavesTheLastReport)
     EXPECT_EQ(r.fileName(), path);
 
     rt::MessageLog log;
-    for (const QString &missing : {dir.filePath(QStringLiteral("st.rmf")),
-                                   dir.filePath(QStringLiteral("st")),
-                                   dir.path()}) { // a folder is no file
+    for (const QString &missing :
+         {dir.filePath(QStringLiteral("st.rmf")), dir.filePath(QStringLiteral("st")),
+          dir.path()}) { // a folder is no file
         const LoadResult load = r.LoadReportFile(missing);
         EXPECT_EQ(load.status, LoadResult::Missing) << missing.toStdString();
         EXPECT_FALSE(load.refused());
@@ -297,7 +297,7 @@ TEST(LoadReportFile, NewReportIsEmptyAndBoundToTheFileItReplaces)
     EXPECT_EQ(r.fileName(), path);
     // Saving writes a template of ours over the refused file.
     QString error;
-    ASSERT_TRUE(r.SaveReportFile(r.fileName(), &error)) << error.toStdString();
+    ASSERT_TRUE(r.saveReportFile(r.fileName(), &error)) << error.toStdString();
     EXPECT_TRUE(Report().LoadReportFile(path));
 }
 

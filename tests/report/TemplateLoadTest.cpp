@@ -28,7 +28,7 @@ TEST(LoadReportFile, TellsLoadedMissingAndRefusedAndChangesOnlyOnLoad)
         QByteArray content; // null: no file
         bool socket;        // a file that cannot be opened
         LoadResult::Status status;
-        const char *what;   // null: the system's reason, not empty
+        const char *what; // null: the system's reason, not empty
         const char *where;
     } cases[] = {
         {"missing", QByteArray(), false, LoadResult::Missing, "", ""},

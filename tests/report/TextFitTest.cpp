@@ -1,10 +1,10 @@
 // Text objects laid out in their boxes: wrapped between Chinese characters
 // and at spaces, shrunk step by step before whole lines are dropped,
 // aligned as set, and printed exactly as laid out.
+#include "report/TextFit.h"
 #include "ReportTestUtil.h"
 #include "report/PreparedReport.h"
 #include "report/ReportRender.h"
-#include "report/TextFit.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -36,9 +36,9 @@ QString withoutSpace(QString s)
 }
 
 // 70 characters: three lines of 30 at 8.5 pt in a box 92 mm wide.
-const QString kLongAddress = QStringLiteral(
-    "广东省深圳市南山区科技园南区高新南七道深圳软件园二期十二栋三楼三零一室"
-    "前台代收转交某某某先生收件人电话另行通知请勿放置快递柜谢谢配合");
+const QString kLongAddress =
+    QStringLiteral("广东省深圳市南山区科技园南区高新南七道深圳软件园二期十二栋三楼三零一室"
+                   "前台代收转交某某某先生收件人电话另行通知请勿放置快递柜谢谢配合");
 
 struct Case {
     const char *what;
@@ -53,6 +53,7 @@ struct Case {
 QVector<Case> cases()
 {
     const QString company = QStringLiteral("深圳市某某某电子科技有限责任公司");
+    // clang-format off
     return {
         {"empty", QString(), textBox(40, 6.5, 12, false), {}, 0, 12, false},
         {"short name", QStringLiteral("张三"), textBox(41.4, 6.5, 12, false),
@@ -93,6 +94,7 @@ QVector<Case> cases()
         {"box lower than a line shows its first line whole", QStringLiteral("张三"),
          textBox(20, 2, 12, false), {QStringLiteral("张三")}, 1, 12 * 0.7, true},
     };
+    // clang-format on
 }
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.what; }
@@ -148,7 +150,6 @@ TEST_P(FitCase, LaysOutWholeLines)
     // Latin lines end between words unless a word is longer than a line.
     if (c.text.contains(QLatin1String("Room")))
         EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
-
 }
 
 // The size chosen is the largest of the steps from the set size down that
@@ -200,8 +201,8 @@ TEST(TextFit, LinesFollowTheAlignment)
     for (Qt::Alignment ha : hs) {
         for (Qt::Alignment va : vs) {
             SCOPED_TRACE(int(ha | va));
-            const TextFit fit = fitText(text, textBox(w, h, 10.5, true, 0, ha | va), kDotsPerMm,
-                                        kDpi);
+            const TextFit fit =
+                fitText(text, textBox(w, h, 10.5, true, 0, ha | va), kDotsPerMm, kDpi);
             ASSERT_EQ(fit.lines.size(), 2);
             for (const FitLine &l : fit.lines) {
                 expectPlaced(ha, Qt::AlignLeft, Qt::AlignRight, l.rect.left(),
@@ -218,7 +219,8 @@ TEST(TextFit, EmptyOrFlatBoxShowsNothing)
 {
     EXPECT_TRUE(fitText(QStringLiteral("张三"), textBox(0, 6, 10, false), kDotsPerMm, kDpi)
                     .lines.isEmpty());
-    const TextFit flat = fitText(QStringLiteral("张三"), textBox(30, 0, 10, true), kDotsPerMm, kDpi);
+    const TextFit flat =
+        fitText(QStringLiteral("张三"), textBox(30, 0, 10, true), kDotsPerMm, kDpi);
     EXPECT_TRUE(flat.lines.isEmpty());
     EXPECT_TRUE(flat.clipped);
 }

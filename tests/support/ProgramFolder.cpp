@@ -2,9 +2,9 @@
 
 #include "support/Hooks.h"
 
+#include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
-#include "app/DataModule.h"
 #include "core/AppConfig.h"
 #include "print/Wiring.h"
 

@@ -22,7 +22,7 @@ public:
     explicit ProgramFolder(const QString &database = QString());
     ~ProgramFolder();
 
-    QString dir() const;            // with a trailing '/'
+    QString dir() const; // with a trailing '/'
     QString path(const QString &relative) const { return dir() + relative; }
     QString iniPath() const;
     QString databasePath() const;

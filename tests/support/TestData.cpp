@@ -29,7 +29,8 @@ qint64 insertRow(const QString &table, const Columns &columns)
 QString storedText(const QString &table, const QString &column, qint64 iid)
 {
     db::Query q(&app::dbhouse()->adoacccon);
-    q.sql().add(QStringLiteral("select %1 || '' as v from %2 where iid = %3").arg(column, table).arg(iid));
+    q.sql().add(
+        QStringLiteral("select %1 || '' as v from %2 where iid = %3").arg(column, table).arg(iid));
     q.open();
     return q.fieldByName(QStringLiteral("v")).asString();
 }

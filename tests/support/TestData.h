@@ -14,7 +14,10 @@ using Columns = std::vector<std::pair<QString, QVariant>>;
 
 // Inserts one row through the program's connection; returns its iid.
 qint64 insertRow(const QString &table, const Columns &columns);
-inline qint64 addWaybill(const Columns &columns) { return insertRow(QStringLiteral("tb_ddb"), columns); }
+inline qint64 addWaybill(const Columns &columns)
+{
+    return insertRow(QStringLiteral("tb_ddb"), columns);
+}
 
 // A column of a row as the database holds it (dates as their stored text).
 QString storedText(const QString &table, const QString &column, qint64 iid);

@@ -42,7 +42,10 @@ public:
     bool chance(int percent) { return below(100) < percent; }
     double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
     template <typename T>
-    const T &pick(const std::vector<T> &v) { return v[size_t(below(int(v.size())))]; }
+    const T &pick(const std::vector<T> &v)
+    {
+        return v[size_t(below(int(v.size())))];
+    }
     std::string digits(int n)
     {
         std::string s(size_t(n), '0');
@@ -75,8 +78,8 @@ std::vector<std::string> words(std::initializer_list<const char *> list)
 
 int charCount(const std::string &s)
 {
-    return int(std::count_if(s.begin(), s.end(),
-                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return int(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool endsWith(const std::string &s, const std::string &tail)
@@ -87,6 +90,7 @@ bool endsWith(const std::string &s, const std::string &tail)
 // ---- Tables -----------------------------------------------------------------
 
 // The common surnames, most frequent first.
+// clang-format off
 const char *const kSurnames =
     "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁"
     "任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴"
@@ -98,12 +102,13 @@ const char *const kGivenChars =
 const char *const kBrandChars = "华美鑫达创通信恒盛源泰宏博新联金佳天海瑞丰裕祥和兴隆昌永诚益康";
 const char *const kRoadChars = "人民解放建设中山和平胜利新华朝阳东风长江黄河光明文化花园青年工业科技湖滨江金沙红旗振兴幸福"
                                "团结友谊繁荣迎宾滨海龙华南北东西";
+// clang-format on
 
 const std::vector<std::string> &industries()
 {
-    static const auto v = words({"贸易", "科技", "电子", "服饰", "实业", "网络科技", "文化传媒",
-                                 "餐饮管理", "物流", "建材", "化妆品", "食品", "家居", "母婴用品",
-                                 "电器", "汽车配件"});
+    static const auto v =
+        words({"贸易", "科技", "电子", "服饰", "实业", "网络科技", "文化传媒", "餐饮管理", "物流",
+               "建材", "化妆品", "食品", "家居", "母婴用品", "电器", "汽车配件"});
     return v;
 }
 const std::vector<std::string> &companyForms()
@@ -124,9 +129,10 @@ const std::vector<std::string> &estateKinds()
 }
 const std::vector<std::string> &contents()
 {
-    static const auto v = words({"衣服", "服装", "鞋子", "文件", "食品", "化妆品", "电子产品", "书籍",
-                                 "配件", "茶叶", "玩具", "日用品", "样品", "手机壳", "床上用品",
-                                 "箱包", "饰品", "药品", "五金", "数码配件"});
+    static const auto v =
+        words({"衣服",     "服装", "鞋子", "文件", "食品",   "化妆品",  "电子产品",
+               "书籍",     "配件", "茶叶", "玩具", "日用品", "样品",    "手机壳",
+               "床上用品", "箱包", "饰品", "药品", "五金",   "数码配件"});
     return v;
 }
 const std::vector<std::string> &remarks()
@@ -180,7 +186,8 @@ std::vector<Province> readRegions(sqlite3 *db)
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const std::string name = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        const QString bz = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        const QString bz =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
         if (!bz.isEmpty() && bz.at(0).isDigit()) {
             provinces.push_back({name, {}, {}});
             prefixes.push_back(QString::fromStdString(name).left(2));
@@ -298,8 +305,8 @@ private:
             p.destination.resize(p.destination.size() - 3);
         if (m_rng.chance(companyPercent))
             p.company = company(p.city);
-        const std::string head = p.province + (p.city == p.province ? std::string() : p.city)
-                                 + p.district;
+        const std::string head =
+            p.province + (p.city == p.province ? std::string() : p.city) + p.district;
         // The street grows part by part towards 20 to 40 characters in all.
         const int target = m_rng.range(20, 40);
         p.street = m_rng.pick(m_road) + m_rng.pick(m_road) + m_rng.pick(roadKinds())
@@ -321,8 +328,9 @@ private:
         static const char *const mobilePrefix[] = {"3", "5", "7", "8", "9"};
         p.mobile = "1" + std::string(mobilePrefix[m_rng.below(5)]) + m_rng.digits(9);
         if (m_rng.chance(35))
-            p.phone = "0" + std::to_string(m_rng.chance(30) ? m_rng.range(10, 29) : m_rng.range(310, 999))
-                      + "-" + std::to_string(m_rng.range(2, 8)) + m_rng.digits(7);
+            p.phone =
+                "0" + std::to_string(m_rng.chance(30) ? m_rng.range(10, 29) : m_rng.range(310, 999))
+                + "-" + std::to_string(m_rng.range(2, 8)) + m_rng.digits(7);
         p.postcode = std::to_string(10 + pl.province * 2 % 80) + m_rng.digits(4);
         return p;
     }
@@ -406,21 +414,25 @@ void writeSenders(sqlite3 *db, const std::vector<Person> &book)
 {
     Statement ins(db, "insert into tb_fhrxxb(tbyhm,tbyhmpy,jjr,jjrdz,dh,sjhm,jbr,yzbm,dwmc,csmc,"
                       "strwz,bzsm,brqm,fhrsq,sf,sq,dq) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    // clang-format off
     for (const Person &p : book)
         ins.text(p.name).text(p.initials).text(p.name).text(p.street).text(p.phone).text(p.mobile)
             .text(p.name).text(p.postcode).text(p.company).text(p.destination).text(kEmpty)
             .text(kEmpty).text(kEmpty).text(kEmpty).text(p.province).text(p.city).text(p.district)
             .run();
+    // clang-format on
 }
 
 void writeRecipients(sqlite3 *db, const std::vector<Person> &book)
 {
     Statement ins(db, "insert into tb_shrxxb(tbyhm,tbyhmpy,shr,shrdz,dh,sjhm,yzbm,dwmc,csmc,bzsm,"
                       "brqm,sf,sq,dq) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    // clang-format off
     for (const Person &p : book)
         ins.text(p.name).text(p.initials).text(p.name).text(p.street).text(p.phone).text(p.mobile)
             .text(p.postcode).text(p.company).text(p.destination).text(kEmpty).text(kEmpty)
             .text(p.province).text(p.city).text(p.district).run();
+    // clang-format on
 }
 
 // Regular customers: a share of the picks goes to the first few rows.
@@ -441,12 +453,13 @@ int writeWaybills(sqlite3 *db, Rng &rng, const Options &opt, const QDate &today,
                   const std::vector<Person> &senders, const std::vector<Person> &recipients)
 {
     Statement ins(
-        db, "insert into tb_ddb(ddh,sfxz,qzbz,tbyhm,dysj,kdmc,sfrdz,sfsf,sfrxm,bz,mfbz,ys,cm,cpmc,"
-            "cpxhgg,sfth,tcmc,sjh,dhhm,xsdj,ddzt,gmsl,hjje,cjrq,kdps,kdfy,zzk,kddh,sjcjrq,sfdy,mcdp,"
-            "sffk,sffh,sfthth,sfhf,ssfl,sfck,cppy,sfsq,sfdq,kdcbfy,ywy,mjfkfs,cpcbj,yzbm,qtsm,dcjrq,"
-            "mjxz,hh,zrealje,sfgb,strkdfy,fhnr,weight,xjjs,xyjs,hbxh,sfrdwmc,csmc,ddysj) values("
-            "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-            "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        db,
+        "insert into tb_ddb(ddh,sfxz,qzbz,tbyhm,dysj,kdmc,sfrdz,sfsf,sfrxm,bz,mfbz,ys,cm,cpmc,"
+        "cpxhgg,sfth,tcmc,sjh,dhhm,xsdj,ddzt,gmsl,hjje,cjrq,kdps,kdfy,zzk,kddh,sjcjrq,sfdy,mcdp,"
+        "sffk,sffh,sfthth,sfhf,ssfl,sfck,cppy,sfsq,sfdq,kdcbfy,ywy,mjfkfs,cpcbj,yzbm,qtsm,dcjrq,"
+        "mjxz,hh,zrealje,sfgb,strkdfy,fhnr,weight,xjjs,xyjs,hbxh,sfrdwmc,csmc,ddysj) values("
+        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     std::vector<std::string> days;
     for (int d = opt.days - 1; d >= 0; --d)
         days.push_back(dateText(today.addDays(-d)).toStdString());
@@ -459,8 +472,8 @@ int writeWaybills(sqlite3 *db, Rng &rng, const Options &opt, const QDate &today,
     for (int i = 0; i < opt.waybills; ++i) {
         const int day = int(qint64(i) * opt.days / std::max(1, opt.waybills));
         const std::string entered = days[size_t(day)] + " 00:00:00";
-        const Person &r = recipients[size_t(skewedPick(rng, int(recipients.size()), 30,
-                                                       recipientRegulars))];
+        const Person &r =
+            recipients[size_t(skewedPick(rng, int(recipients.size()), 30, recipientRegulars))];
         const Person &s = senders[size_t(skewedPick(rng, int(senders.size()), 80, senderRegulars))];
         // Older waybills are mostly printed.
         const bool isPrinted = rng.chance(opt.days - day > 3 ? 92 : 40);
@@ -475,10 +488,11 @@ int writeWaybills(sqlite3 *db, Rng &rng, const Options &opt, const QDate &today,
                    + twoDigits(rng.range(0, 59)) + ":" + twoDigits(rng.range(0, 59));
             ddysj = entered;
         }
-        const std::string ddh = rng.chance(40) ? std::to_string(rng.range(1, 9)) + rng.digits(17)
-                                               : std::string();
+        const std::string ddh =
+            rng.chance(40) ? std::to_string(rng.range(1, 9)) + rng.digits(17) : std::string();
         const std::string qtsm = rng.chance(15) ? rng.pick(remarks()) : std::string();
         const double quantity = rng.chance(70) ? 1.0 : double(rng.range(2, 5));
+        // clang-format off
         ins.text(ddh).integer(rng.chance(3) ? 1 : 0).text(kEmpty).text(r.name).text(dysj)
             .text(kdmc).text(r.address).text(r.province).text(r.name).text(kEmpty).text(kEmpty)
             .text(kEmpty).text(kEmpty).text(kEmpty).text(kEmpty).integer(0).text(kEmpty)
@@ -490,6 +504,7 @@ int writeWaybills(sqlite3 *db, Rng &rng, const Options &opt, const QDate &today,
             .text(kEmpty).text(kEmpty).real(0).text(kNo).text(rng.pick(fees()))
             .text(rng.pick(contents())).text(rng.pick(weights())).text(kEmpty).text(kEmpty)
             .integer(i + 1).text(r.company).text(r.destination);
+        // clang-format on
         if (isPrinted)
             ins.text(ddysj);
         else

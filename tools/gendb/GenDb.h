@@ -22,15 +22,15 @@ inline int defaultBookRows(int waybills)
 }
 
 struct Options {
-    QString out;           // the database file to write
-    QString mkdb;          // the database tool that makes the empty file
-    QString schema;        // data/schema.sql
-    QString regions;       // data/ (regions.tsv)
+    QString out;     // the database file to write
+    QString mkdb;    // the database tool that makes the empty file
+    QString schema;  // data/schema.sql
+    QString regions; // data/ (regions.tsv)
     int waybills = 100000;
-    int senders = -1;      // -1: defaultBookRows(waybills)
+    int senders = -1; // -1: defaultBookRows(waybills)
     int recipients = -1;
-    int days = 730;        // entry dates spread over this many days ...
-    QDate today;           // ... ending here (invalid: today)
+    int days = 730; // entry dates spread over this many days ...
+    QDate today;    // ... ending here (invalid: today)
     std::uint64_t seed = 1;
 };
 

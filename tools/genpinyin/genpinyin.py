@@ -177,6 +177,7 @@ def main():
     w('// %d GBK ideographs, %d with a reading; %d syllables.' % (len(ideographs), len(readings), len(syllables)))
     if unused:
         w('// Syllables kept for readings that no character here uses: %s.' % ', '.join(unused))
+    w('// clang-format off')
     w('#include "controls/PinyinData.h"')
     w('')
     w('namespace hzspell {')

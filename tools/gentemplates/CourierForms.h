@@ -27,8 +27,8 @@ struct CourierForm {
     const char *file;     // base name of report/<file>.rmf
     double width, height; // the form as it lies in the printer (landscape), mm
     Style style;
-    QRectF logo;          // pre-printed logo and barcode, mm from the paper's top-left corner
-    double dx, dy;        // where this form's printed area starts against the common grid
+    QRectF logo;   // pre-printed logo and barcode, mm from the paper's top-left corner
+    double dx, dy; // where this form's printed area starts against the common grid
 };
 
 // Logo and barcode areas: most forms carry them top-right; the postal,
@@ -78,7 +78,7 @@ constexpr double kNameSize = 12, kTextSize = 10.5;
 constexpr double kNameH = 7.5, kLineH = 7, kTwoLinesH = 9.5, kAddressH = 14;
 constexpr double kCaption = 12; // the form's caption column left of a value
 constexpr double kMargin = 8, kGutter = 6, kBelowLogo = 3;
-constexpr double kBlockH = 41;  // name, company, address, phones
+constexpr double kBlockH = 41; // name, company, address, phones
 // The page's left and top margins: the whole print can be moved this far
 // up or left against the form, and any distance down or right, by changing
 // the margins alone.

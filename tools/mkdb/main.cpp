@@ -44,7 +44,8 @@ int loadRegions(db::Connection &conn, const QString &file)
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         throw db::DbError(QStringLiteral("cannot read ") + file);
     db::Query q(&conn);
-    q.sql().add(QStringLiteral("insert into tb_csmcb(tbyhm,tbyhmpy,bz) values(:tbyhm,:tbyhmpy,:bz)"));
+    q.sql().add(
+        QStringLiteral("insert into tb_csmcb(tbyhm,tbyhmpy,bz) values(:tbyhm,:tbyhmpy,:bz)"));
     QTextStream in(&f);
     in.setEncoding(QStringConverter::Utf8);
     int n = 0;
@@ -81,8 +82,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString schema, regions, out, ini;
     bool passwordFromStdin = false;
-    const QString usage = QStringLiteral("usage: mkdb --schema FILE --out FILE [--regions DIR|FILE] "
-                                         "[--ini FILE] [--password-stdin]");
+    const QString usage =
+        QStringLiteral("usage: mkdb --schema FILE --out FILE [--regions DIR|FILE] "
+                       "[--ini FILE] [--password-stdin]");
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &k = args.at(i);
@@ -108,11 +110,12 @@ int main(int argc, char **argv)
     QString operatorPassword;
     if (!ini.isEmpty()) {
         const core::ProfileFile settings(ini);
-        key = settings.readString(QStringLiteral("Database"), QStringLiteral("Password"),
-                                  QString::fromLatin1(key))
+        key = settings
+                  .readString(QStringLiteral("Database"), QStringLiteral("Password"),
+                              QString::fromLatin1(key))
                   .toUtf8();
-        operatorPassword = settings.readString(QStringLiteral("Database"),
-                                               QStringLiteral("DefaultOperatorPassword"), QString());
+        operatorPassword = settings.readString(
+            QStringLiteral("Database"), QStringLiteral("DefaultOperatorPassword"), QString());
     }
     if (passwordFromStdin) {
         std::string line;

@@ -34,7 +34,10 @@ QString programDir()
     return withSlash(QCoreApplication::applicationDirPath());
 }
 
-void setProgramDir(const QString &dir) { dirOverride() = dir.isEmpty() ? QString() : withSlash(dir); }
+void setProgramDir(const QString &dir)
+{
+    dirOverride() = dir.isEmpty() ? QString() : withSlash(dir);
+}
 
 QString programFileName()
 {

@@ -1,10 +1,10 @@
 #include "core/AppSetup.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
-#include <QFileInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -25,11 +25,10 @@ void installFontSubstitutes()
 {
     // 宋体/SimSun do not exist here; without a substitute the metrics of
     // forms and printed pages drift. Prefer Simplified Chinese shapes.
-    const QStringList candidates = {QStringLiteral("WenQuanYi Micro Hei"),
-                                    QStringLiteral("Noto Sans CJK SC"),
-                                    QStringLiteral("Noto Serif CJK SC"),
-                                    QStringLiteral("WenQuanYi Zen Hei"),
-                                    QStringLiteral("AR PL UMing CN")};
+    const QStringList candidates = {
+        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
+        QStringLiteral("AR PL UMing CN")};
     const QStringList families = QFontDatabase::families();
     QStringList present;
     for (const QString &c : candidates)
@@ -37,9 +36,9 @@ void installFontSubstitutes()
             present << c;
     if (present.isEmpty())
         return;
-    for (const QString &name : {QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                                QStringLiteral("新宋体"), QStringLiteral("NSimSun"),
-                                QStringLiteral("黑体"), QStringLiteral("SimHei")})
+    for (const QString &name :
+         {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("新宋体"),
+          QStringLiteral("NSimSun"), QStringLiteral("黑体"), QStringLiteral("SimHei")})
         QFont::insertSubstitutions(name, present);
 }
 

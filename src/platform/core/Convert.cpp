@@ -12,10 +12,7 @@ QString dateToStr(const QDate &d)
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-QString timeToStr(const QTime &t)
-{
-    return t.toString(QStringLiteral("H:mm:ss"));
-}
+QString timeToStr(const QTime &t) { return t.toString(QStringLiteral("H:mm:ss")); }
 
 QString dateTimeToStr(const QDateTime &dt)
 {
@@ -174,7 +171,9 @@ std::optional<double> tryStrToFloat(const QString &s)
     const QString t = trimBlanks(s);
     int i = 0;
     const int n = t.size();
-    auto digit = [&](int k) { return k < n && t.at(k) >= QLatin1Char('0') && t.at(k) <= QLatin1Char('9'); };
+    auto digit = [&](int k) {
+        return k < n && t.at(k) >= QLatin1Char('0') && t.at(k) <= QLatin1Char('9');
+    };
     if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
         ++i;
     int digits = 0;

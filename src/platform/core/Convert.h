@@ -9,8 +9,8 @@
 
 namespace core {
 
-QString dateToStr(const QDate &d);                 // "2026-03-05"
-QString timeToStr(const QTime &t);                 // "9:05:07"
+QString dateToStr(const QDate &d); // "2026-03-05"
+QString timeToStr(const QTime &t); // "9:05:07"
 // The date alone when there is no time of day, else date, blank, time.
 QString dateTimeToStr(const QDateTime &dt);
 

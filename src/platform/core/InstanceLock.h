@@ -10,11 +10,11 @@ namespace core {
 class InstanceLock {
 public:
     enum class State {
-        Unlocked,     // not tried yet, or released
-        Held,         // this object holds the lock
-        HeldElsewhere,// another open of the file holds it (another process)
-        NoFolder,     // the database's folder does not exist
-        Failed        // the lock file cannot be opened or locked: see error()
+        Unlocked,      // not tried yet, or released
+        Held,          // this object holds the lock
+        HeldElsewhere, // another open of the file holds it (another process)
+        NoFolder,      // the database's folder does not exist
+        Failed         // the lock file cannot be opened or locked: see error()
     };
 
     explicit InstanceLock(const QString &databasePath);

@@ -51,7 +51,7 @@ bool isPasswordHash(const QString &stored)
     // A damaged hash still counts as one: it admits nobody, rather than
     // becoming a password that can be read off the table.
     return stored.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX))
-        || stored.startsWith(QLatin1String(crypto_pwhash_argon2i_STRPREFIX));
+           || stored.startsWith(QLatin1String(crypto_pwhash_argon2i_STRPREFIX));
 }
 
 bool passwordMatches(const QString &password, const QString &stored)

@@ -128,7 +128,8 @@ QString ProfileFile::valueOf(const QByteArray &l)
     return fromGbk(v);
 }
 
-QString ProfileFile::readString(const QString &section, const QString &key, const QString &def) const
+QString ProfileFile::readString(const QString &section, const QString &key,
+                                const QString &def) const
 {
     const int h = findSection(section);
     if (h < 0)

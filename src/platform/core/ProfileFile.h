@@ -29,9 +29,9 @@ public:
 
 private:
     int findSection(const QString &section) const;     // index of its header line or -1
-    int sectionEnd(int header) const;                   // index after its last line
-    int findKey(int header, const QString &key) const;  // line index or -1
-    static QString valueOf(const QByteArray &line);      // the value of a key line
+    int sectionEnd(int header) const;                  // index after its last line
+    int findKey(int header, const QString &key) const; // line index or -1
+    static QString valueOf(const QByteArray &line);    // the value of a key line
 
     struct Line {
         QByteArray text; // GBK, without its line end

@@ -60,8 +60,8 @@ int createBeside(const QString &target, mode_t mode, QString *temporary, QString
         QString name = target + QLatin1Char('.');
         for (int i = 0; i < 6; ++i)
             name += QLatin1Char(letters[QRandomGenerator::global()->bounded(count)]);
-        const int fd = ::open(nativePath(name).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd =
+            ::open(nativePath(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             *temporary = name;
             return fd;
@@ -209,8 +209,7 @@ bool SafeFile::open()
         d->finished = true;
         return false;
     }
-    if (!existed && d->newPermissions.toInt() != 0
-        && !d->file.setPermissions(d->newPermissions)) {
+    if (!existed && d->newPermissions.toInt() != 0 && !d->file.setPermissions(d->newPermissions)) {
         d->fail(d->file.errorString());
         return false;
     }

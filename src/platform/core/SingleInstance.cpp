@@ -62,8 +62,7 @@ QString SingleInstance::socketFolder(QString *why)
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : SingleInstance(name, databasePath(), parent)
-{
-}
+{}
 
 SingleInstance::SingleInstance(const QString &name, const QString &databasePath, QObject *parent)
     : QObject(parent), m_lock(databasePath)
@@ -106,9 +105,7 @@ bool SingleInstance::anotherRunning()
     const QDeadlineTimer deadline(kPatienceMs);
     for (;;) {
         switch (m_lock.tryAcquire()) {
-        case InstanceLock::State::Held:
-            listen();
-            return false;
+        case InstanceLock::State::Held: listen(); return false;
         case InstanceLock::State::NoFolder:
             // No database to share: the connection reports it.
             return false;
@@ -116,8 +113,7 @@ bool SingleInstance::anotherRunning()
             ui::showMessage(QStringLiteral("无法锁定数据库 %1：%2。").arg(db, m_lock.error()));
             return true;
         case InstanceLock::State::HeldElsewhere:
-        case InstanceLock::State::Unlocked:
-            break;
+        case InstanceLock::State::Unlocked: break;
         }
         if (askToRestore())
             return true;

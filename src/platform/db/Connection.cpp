@@ -30,8 +30,8 @@ sqlite3 *openKeyed(const QString &path, const QByteArray &key, QString *error)
     const QByteArray p = path.toUtf8();
     // Never create a database: a missing file is an error.
     // One thread uses a connection: no lock around every call.
-    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK && !key.isEmpty())
         rc = sqlite3_key(db, key.constData(), int(key.size()));
     if (rc == SQLITE_OK) {
@@ -192,23 +192,18 @@ void Connection::noteWritten(const Access &access)
         ++m_tableVersions[t];
 }
 
-int Connection::authorize(void *self, int action, const char *a1, const char *, const char *database,
-                          const char *)
+int Connection::authorize(void *self, int action, const char *a1, const char *,
+                          const char *database, const char *)
 {
     auto *c = static_cast<Connection *>(self);
     if (!c->m_tracking || !a1 || isEngineTable(a1) || (database && qstrcmp(database, "main") != 0))
         return SQLITE_OK;
     switch (action) {
-    case SQLITE_READ:
-        c->m_tracking->reads.insert(tableKey(a1));
-        break;
+    case SQLITE_READ: c->m_tracking->reads.insert(tableKey(a1)); break;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-        c->m_tracking->writes.insert(tableKey(a1));
-        break;
-    default:
-        break;
+    case SQLITE_DELETE: c->m_tracking->writes.insert(tableKey(a1)); break;
+    default: break;
     }
     return SQLITE_OK;
 }
@@ -350,10 +345,11 @@ void Connection::createFile(const QString &path, const QByteArray &key)
     const QByteArray p = path.toUtf8();
     // A database file is its owner's alone from its first byte on; the
     // engine's journal takes the same mode.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw DbError(QStringLiteral("Cannot create \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DbError(QStringLiteral("Cannot create \"%1\": %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     ::close(fd);
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -370,8 +366,7 @@ void Connection::createFile(const QString &path, const QByteArray &key)
     }
 }
 
-bool Connection::checkFile(const QString &path, const QByteArray &key, QString *error,
-                           Check depth)
+bool Connection::checkFile(const QString &path, const QByteArray &key, QString *error, Check depth)
 {
     QString err;
     sqlite3 *db = openKeyed(path, key, &err);
@@ -384,8 +379,8 @@ bool Connection::checkFile(const QString &path, const QByteArray &key, QString *
     try {
         auto single = [db](const char *sql) {
             Statement st(db, sql);
-            return st.step() ? QByteArray(reinterpret_cast<const char *>(
-                                   sqlite3_column_text(st.handle(), 0)))
+            return st.step() ? QByteArray(
+                       reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 0)))
                              : QByteArray();
         };
         // A cut or padded file shows in its size: the header names its pages.

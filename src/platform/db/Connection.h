@@ -3,10 +3,10 @@
 #include "db/DbError.h"
 
 #include <QByteArray>
-#include <QObject>
-#include <QString>
 #include <QHash>
+#include <QObject>
 #include <QSet>
+#include <QString>
 #include <QStringList>
 
 #include <vector>
@@ -91,8 +91,8 @@ public:
         qint64 changes = -1;
         bool operator==(const Stamp &o) const
         {
-            return generation == o.generation && dataVersion == o.dataVersion
-                   && tables == o.tables && changes == o.changes;
+            return generation == o.generation && dataVersion == o.dataVersion && tables == o.tables
+                   && changes == o.changes;
         }
     };
     Stamp stamp(const Access &access);
@@ -130,7 +130,7 @@ private:
     QString m_indexScript;
     sqlite3 *m_db = nullptr;
     std::vector<Query *> m_queries;
-    std::vector<Query *> m_edited; // lists edited inside the transaction
+    std::vector<Query *> m_edited;              // lists edited inside the transaction
     QHash<QByteArray, quint64> m_tableVersions; // lower-case table -> writes seen
     Access *m_tracking = nullptr;
     Access m_tracked;

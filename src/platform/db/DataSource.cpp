@@ -22,9 +22,8 @@ DataSource::DataSource(Query *query, QObject *parent) : QAbstractTableModel(pare
         if (rowCount() > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     });
-    connect(query, &Query::rowChanged, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
+    connect(query, &Query::rowChanged, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
     connect(query, &Query::rowInserted, this, [this](int row) {
         beginInsertRows(QModelIndex(), row, row);
         endInsertRows();
@@ -52,20 +51,15 @@ QVariant DataSource::data(const QModelIndex &index, int role) const
     const int r = index.row(), c = index.column();
     const bool boolean = m_query->fieldType(c) == FieldType::Boolean;
     switch (role) {
-    case Qt::DisplayRole:
-        return boolean ? QVariant() : QVariant(m_query->asString(r, c));
-    case Qt::EditRole:
-        return boolean ? m_query->value(r, c) : QVariant(m_query->asString(r, c));
+    case Qt::DisplayRole: return boolean ? QVariant() : QVariant(m_query->asString(r, c));
+    case Qt::EditRole: return boolean ? m_query->value(r, c) : QVariant(m_query->asString(r, c));
     case Qt::CheckStateRole:
         if (boolean)
             return m_query->value(r, c).toBool() ? Qt::Checked : Qt::Unchecked;
         return QVariant();
-    case FieldTypeRole:
-        return int(m_query->fieldType(c));
-    case FieldNameRole:
-        return m_query->fieldName(c);
-    default:
-        return QVariant();
+    case FieldTypeRole: return int(m_query->fieldType(c));
+    case FieldNameRole: return m_query->fieldName(c);
+    default: return QVariant();
     }
 }
 

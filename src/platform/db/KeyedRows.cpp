@@ -19,8 +19,7 @@ constexpr size_t kBlocksKept = 32;
 KeyedRows::KeyedRows(sqlite3 *db, QString table, const std::vector<FieldInfo> &fields,
                      int keyColumn)
     : m_db(db), m_table(std::move(table)), m_fields(fields), m_keyColumn(keyColumn)
-{
-}
+{}
 
 KeyedRows::~KeyedRows() = default;
 
@@ -94,8 +93,9 @@ const ResultSet &KeyedRows::rowsAt(int pos, const std::vector<int> &order, int *
         all[c] = int(c);
     Block b{index, ++m_clock, read(wanted, all)};
     if (m_blocks.size() >= kBlocksKept) {
-        auto oldest = std::min_element(m_blocks.begin(), m_blocks.end(),
-                                       [](const Block &x, const Block &y) { return x.used < y.used; });
+        auto oldest =
+            std::min_element(m_blocks.begin(), m_blocks.end(),
+                             [](const Block &x, const Block &y) { return x.used < y.used; });
         *oldest = std::move(b);
         return oldest->rows;
     }

@@ -1,9 +1,9 @@
 #include "db/Query.h"
 
+#include "core/Convert.h"
 #include "db/KeyedRows.h"
 #include "db/RowWriter.h"
 #include "db/Statement.h"
-#include "core/Convert.h"
 
 #include <QRegularExpression>
 
@@ -27,7 +27,10 @@ const QRegularExpression &paramPattern()
     return re;
 }
 
-bool isKeyName(const QString &origin) { return origin.compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0; }
+bool isKeyName(const QString &origin)
+{
+    return origin.compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -65,16 +68,12 @@ qint64 Field::asInteger() const
         return 0;
     const QVariant v = value();
     switch (type()) {
-    case FieldType::Integer:
-        return v.toLongLong();
-    case FieldType::Boolean:
-        return v.toBool() ? 1 : 0;
-    case FieldType::Float:
-        return qint64(std::llround(v.toDouble()));
+    case FieldType::Integer: return v.toLongLong();
+    case FieldType::Boolean: return v.toBool() ? 1 : 0;
+    case FieldType::Float: return qint64(std::llround(v.toDouble()));
     case FieldType::DateTime:
         throw DbError(QStringLiteral("Field '%1' cannot be read as an integer").arg(name()));
-    case FieldType::String:
-        break;
+    case FieldType::String: break;
     }
     return core::strToInt(v.toString());
 }
@@ -86,14 +85,11 @@ double Field::asFloat() const
     const QVariant v = value();
     switch (type()) {
     case FieldType::Integer:
-    case FieldType::Float:
-        return v.toDouble();
-    case FieldType::Boolean:
-        return v.toBool() ? 1 : 0;
+    case FieldType::Float: return v.toDouble();
+    case FieldType::Boolean: return v.toBool() ? 1 : 0;
     case FieldType::DateTime:
         throw DbError(QStringLiteral("Field '%1' cannot be read as a number").arg(name()));
-    case FieldType::String:
-        break;
+    case FieldType::String: break;
     }
     return core::strToFloat(v.toString());
 }
@@ -117,12 +113,9 @@ bool Field::asBoolean() const
     const QVariant v = value();
     switch (type()) {
     case FieldType::Boolean:
-    case FieldType::Integer:
-        return v.toLongLong() != 0;
-    case FieldType::Float:
-        return v.toDouble() != 0;
-    case FieldType::DateTime:
-        break;
+    case FieldType::Integer: return v.toLongLong() != 0;
+    case FieldType::Float: return v.toDouble() != 0;
+    case FieldType::DateTime: break;
     case FieldType::String: {
         const QString s = v.toString();
         if (!s.isEmpty()) {

@@ -180,8 +180,8 @@ private:
     Lines m_sql;
     std::unique_ptr<Statement> m_prepared;
     QString m_preparedText;
-    Connection::Access m_access; // of the prepared statement
-    QStringList m_paramNames; // lower case, as found in the statement
+    Connection::Access m_access;       // of the prepared statement
+    QStringList m_paramNames;          // lower case, as found in the statement
     QHash<QString, QVariant> m_params; // lower-case name -> value
 
     bool m_open = false;

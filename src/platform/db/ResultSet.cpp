@@ -1,7 +1,7 @@
 #include "db/ResultSet.h"
 
-#include "db/Statement.h"
 #include "core/Convert.h"
+#include "db/Statement.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -80,14 +80,12 @@ const std::uint8_t *skipCell(const std::uint8_t *p)
     const unsigned tag = *p++;
     const unsigned small = tag >> 2;
     switch (tag & 3) {
-    case 0:
-        return p;
+    case 0: return p;
     case 1:
         if (small == kSmall)
             getVarint(p);
         return p;
-    case 2:
-        return p + 8;
+    case 2: return p + 8;
     default: {
         const size_t len = small == kSmall ? size_t(getVarint(p)) : small;
         return p + len;
@@ -205,15 +203,9 @@ void ResultSet::appendRow(const Statement &st)
     const int n = columnCount();
     for (int c = 0; c < n; ++c) {
         switch (sqlite3_column_type(s, c)) {
-        case SQLITE_NULL:
-            putNull(m_scratch);
-            break;
-        case SQLITE_INTEGER:
-            putInt(m_scratch, sqlite3_column_int64(s, c));
-            break;
-        case SQLITE_FLOAT:
-            putFloat(m_scratch, sqlite3_column_double(s, c));
-            break;
+        case SQLITE_NULL: putNull(m_scratch); break;
+        case SQLITE_INTEGER: putInt(m_scratch, sqlite3_column_int64(s, c)); break;
+        case SQLITE_FLOAT: putFloat(m_scratch, sqlite3_column_double(s, c)); break;
         default: {
             const char *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
             putText(m_scratch, t, size_t(sqlite3_column_bytes(s, c)));
@@ -272,10 +264,7 @@ const std::uint8_t *ResultSet::cell(int row, int column) const
     return p;
 }
 
-CellKind ResultSet::kind(int row, int column) const
-{
-    return CellKind(*cell(row, column) & 3);
-}
+CellKind ResultSet::kind(int row, int column) const { return CellKind(*cell(row, column) & 3); }
 
 qint64 ResultSet::integer(int row, int column) const
 {
@@ -293,15 +282,13 @@ double ResultSet::number(int row, int column) const
 {
     const std::uint8_t *p = cell(row, column);
     switch (*p & 3) {
-    case 1:
-        return double(integer(row, column));
+    case 1: return double(integer(row, column));
     case 2: {
         double v;
         std::memcpy(&v, p + 1, 8);
         return v;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -342,8 +329,7 @@ QVariant ResultSet::value(int row, int column) const
                 return QVariant(*dt);
         }
         break;
-    case FieldType::String:
-        break;
+    case FieldType::String: break;
     }
     if (k == CellKind::Int)
         return ft == FieldType::String ? QVariant(QString::number(integer(row, column)))
@@ -358,8 +344,7 @@ QString ResultSet::displayText(int row, int column) const
 {
     const CellKind k = kind(row, column);
     switch (k) {
-    case CellKind::Null:
-        return QString();
+    case CellKind::Null: return QString();
     case CellKind::Int:
     case CellKind::Float:
         if (m_fields[size_t(column)].type == FieldType::Boolean)
@@ -386,20 +371,14 @@ void ResultSet::setCell(int row, int column, const QVariant &v)
             putNull(bytes);
         } else {
             switch (type) {
-            case FieldType::Boolean:
-                putInt(bytes, v.toBool() ? 1 : 0);
-                break;
-            case FieldType::Integer:
-                putInt(bytes, v.toLongLong());
-                break;
-            case FieldType::Float:
-                putFloat(bytes, v.toDouble());
-                break;
+            case FieldType::Boolean: putInt(bytes, v.toBool() ? 1 : 0); break;
+            case FieldType::Integer: putInt(bytes, v.toLongLong()); break;
+            case FieldType::Float: putFloat(bytes, v.toDouble()); break;
             case FieldType::DateTime: {
-                const QByteArray t = (v.metaType().id() == QMetaType::QDate
-                                          ? core::dbDateText(v.toDate())
-                                          : core::dbDateTimeText(v.toDateTime()))
-                                         .toUtf8();
+                const QByteArray t =
+                    (v.metaType().id() == QMetaType::QDate ? core::dbDateText(v.toDate())
+                                                           : core::dbDateTimeText(v.toDateTime()))
+                        .toUtf8();
                 putText(bytes, t.constData(), size_t(t.size()));
                 break;
             }
@@ -448,8 +427,13 @@ void ResultSet::sortRows(std::vector<int> &rows, const QList<SortKey> &keys) con
     std::vector<Column> cols;
     const size_t n = size_t(rowCount());
     for (const SortKey &k : keys) {
-        Column d{k.column, k.ascending, m_fields.at(size_t(k.column)).type == FieldType::String,
-                 {}, std::vector<CellKind>(n, CellKind::Null), {}, {}};
+        Column d{k.column,
+                 k.ascending,
+                 m_fields.at(size_t(k.column)).type == FieldType::String,
+                 {},
+                 std::vector<CellKind>(n, CellKind::Null),
+                 {},
+                 {}};
         if (d.text)
             d.textKeys.reserve(n);
         else {

@@ -67,8 +67,8 @@ public:
 
     CellKind kind(int row, int column) const;
     bool isNull(int row, int column) const { return kind(row, column) == CellKind::Null; }
-    qint64 integer(int row, int column) const; // Int cells; others 0
-    double number(int row, int column) const;  // Int and Float cells; others 0
+    qint64 integer(int row, int column) const;  // Int cells; others 0
+    double number(int row, int column) const;   // Int and Float cells; others 0
     QByteArray text(int row, int column) const; // Text cells as stored
 
     // Typed by the field: NULL is an invalid QVariant.

@@ -70,7 +70,8 @@ void RowWriter::updateMany(const std::vector<qint64> &keys, const QString &colum
 
 void RowWriter::remove(qint64 key)
 {
-    Statement st(m_db, QStringLiteral("delete from %1 where iid = ?1").arg(quoted(m_table)).toUtf8());
+    Statement st(m_db,
+                 QStringLiteral("delete from %1 where iid = ?1").arg(quoted(m_table)).toUtf8());
     st.bindInt64(1, key);
     st.run();
 }
@@ -83,10 +84,10 @@ qint64 RowWriter::insert(const QStringList &columns, const QVariantList &values)
         marks << QStringLiteral("?%1").arg(i + 1);
     }
     const QString text =
-        cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(quoted(m_table))
-                       : QStringLiteral("insert into %1 (%2) values (%3)")
-                             .arg(quoted(m_table), cols.join(QLatin1Char(',')),
-                                  marks.join(QLatin1Char(',')));
+        cols.isEmpty()
+            ? QStringLiteral("insert into %1 default values").arg(quoted(m_table))
+            : QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(quoted(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     Statement st(m_db, text.toUtf8());
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values.at(i));

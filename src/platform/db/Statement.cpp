@@ -65,9 +65,7 @@ void Statement::bind(int index, const QVariant &v)
         rc = sqlite3_bind_null(m_st, index);
     } else {
         switch (v.metaType().id()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(m_st, index, v.toBool() ? 1 : 0);
-            break;
+        case QMetaType::Bool: rc = sqlite3_bind_int(m_st, index, v.toBool() ? 1 : 0); break;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
@@ -75,27 +73,17 @@ void Statement::bind(int index, const QVariant &v)
         case QMetaType::Long:
         case QMetaType::ULong:
         case QMetaType::Short:
-        case QMetaType::UShort:
-            rc = sqlite3_bind_int64(m_st, index, v.toLongLong());
-            break;
+        case QMetaType::UShort: rc = sqlite3_bind_int64(m_st, index, v.toLongLong()); break;
         case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_st, index, v.toDouble());
-            break;
-        case QMetaType::QDate:
-            text(core::dbDateText(v.toDate()).toUtf8());
-            break;
-        case QMetaType::QDateTime:
-            text(core::dbDateTimeText(v.toDateTime()).toUtf8());
-            break;
+        case QMetaType::Float: rc = sqlite3_bind_double(m_st, index, v.toDouble()); break;
+        case QMetaType::QDate: text(core::dbDateText(v.toDate()).toUtf8()); break;
+        case QMetaType::QDateTime: text(core::dbDateTimeText(v.toDateTime()).toUtf8()); break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
             rc = sqlite3_bind_blob(m_st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             break;
         }
-        default:
-            text(v.toString().toUtf8());
-            break;
+        default: text(v.toString().toUtf8()); break;
         }
     }
     if (rc != SQLITE_OK)
@@ -117,8 +105,7 @@ bool Statement::step()
 
 int Statement::run()
 {
-    while (step()) {
-    }
+    while (step()) {}
     return sqlite3_changes(m_db);
 }
 

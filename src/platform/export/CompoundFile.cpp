@@ -22,20 +22,11 @@ constexpr quint32 FatSect = 0xFFFFFFFD;
 constexpr quint32 DifSect = 0xFFFFFFFC;
 constexpr quint32 NoStream = 0xFFFFFFFF;
 
-quint32 ceilDiv(quint64 a, quint64 b)
-{
-    return quint32((a + b - 1) / b);
-}
+quint32 ceilDiv(quint64 a, quint64 b) { return quint32((a + b - 1) / b); }
 
-void put16(QByteArray &b, int at, quint16 v)
-{
-    qToLittleEndian(v, b.data() + at);
-}
+void put16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
 
-void put32(QByteArray &b, int at, quint32 v)
-{
-    qToLittleEndian(v, b.data() + at);
-}
+void put32(QByteArray &b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
 
 // A sector table (FAT, mini FAT) as bytes, padded with free entries to whole sectors.
 QByteArray tableBytes(const std::vector<quint32> &entries, quint32 sectors)

@@ -13,10 +13,7 @@ DesktopAppHook &hook()
 }
 } // namespace
 
-void setDesktopAppHook(DesktopAppHook h)
-{
-    hook() = std::move(h);
-}
+void setDesktopAppHook(DesktopAppHook h) { hook() = std::move(h); }
 
 bool desktopHasApplicationFor(const QString &mimeType)
 {

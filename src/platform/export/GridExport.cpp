@@ -31,8 +31,7 @@ Value cellValue(const QAbstractItemModel &model, int row, int column)
     switch (value.typeId()) {
     case QMetaType::Bool:
         return {value.toBool() ? QStringLiteral("True") : QStringLiteral("False")};
-    case QMetaType::QDate:
-        return {value.toDate().toString(QStringLiteral("yyyy-MM-dd"))};
+    case QMetaType::QDate: return {value.toDate().toString(QStringLiteral("yyyy-MM-dd"))};
     case QMetaType::QDateTime: {
         // As the program writes a date-time: no time part at midnight.
         const QDateTime at = value.toDateTime();
@@ -46,10 +45,8 @@ Value cellValue(const QAbstractItemModel &model, int row, int column)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return {value.toString(), true, value.toDouble()};
-    default:
-        return {value.toString()};
+    case QMetaType::Float: return {value.toString(), true, value.toDouble()};
+    default: return {value.toString()};
     }
 }
 
@@ -306,14 +303,10 @@ ExportResult exportGrid(const QAbstractItemModel &model, const QVector<int> &col
                         const QString &fileName)
 {
     switch (format) {
-    case Format::Xls:
-        return exportXls(model, columns, fileName);
-    case Format::Htm:
-        return writeText(model, columns, fileName, htmLayout());
-    case Format::Txt:
-        return writeText(model, columns, fileName, txtLayout());
-    case Format::Csv:
-        return writeText(model, columns, fileName, csvLayout());
+    case Format::Xls: return exportXls(model, columns, fileName);
+    case Format::Htm: return writeText(model, columns, fileName, htmLayout());
+    case Format::Txt: return writeText(model, columns, fileName, txtLayout());
+    case Format::Csv: return writeText(model, columns, fileName, csvLayout());
     case Format::Rtf: {
         QVector<int> widths = titleWidths(model, columns);
         for (int r = 0; r < model.rowCount(); ++r)

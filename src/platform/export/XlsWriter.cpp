@@ -54,10 +54,7 @@ enum : quint16 {
     RecWindow2 = 0x023E,
 };
 
-void u8(QByteArray &b, quint8 v)
-{
-    b.append(char(v));
-}
+void u8(QByteArray &b, quint8 v) { b.append(char(v)); }
 
 void u16(QByteArray &b, quint16 v)
 {
@@ -73,15 +70,9 @@ void u32(QByteArray &b, quint32 v)
     b.append(x, 4);
 }
 
-void put16(QByteArray &b, int at, quint16 v)
-{
-    qToLittleEndian(v, b.data() + at);
-}
+void put16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
 
-void put32(QByteArray &b, int at, quint32 v)
-{
-    qToLittleEndian(v, b.data() + at);
-}
+void put32(QByteArray &b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
 
 // A record is its id, its body length and its body; the length is filled in
 // by endRecord.
@@ -100,10 +91,7 @@ void endRecord(QByteArray &b, int at)
     put16(b, at + 2, quint16(length));
 }
 
-void emptyRecord(QByteArray &b, quint16 id)
-{
-    endRecord(b, beginRecord(b, id));
-}
+void emptyRecord(QByteArray &b, quint16 id) { endRecord(b, beginRecord(b, id)); }
 
 void wordRecord(QByteArray &b, quint16 id, quint16 value)
 {
@@ -198,10 +186,7 @@ XlsWriter::XlsWriter(const QString &sheetName)
     sheetNames_ << (sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName.left(31));
 }
 
-void XlsWriter::addSheet()
-{
-    sheetNames_ << QStringLiteral("Sheet%1").arg(sheetNames_.size() + 1);
-}
+void XlsWriter::addSheet() { sheetNames_ << QStringLiteral("Sheet%1").arg(sheetNames_.size() + 1); }
 
 bool XlsWriter::inSheet(int row, int column)
 {
@@ -299,10 +284,7 @@ bool XlsWriter::setBlank(int row, int column, Style style)
     return place(row, column, cell);
 }
 
-void XlsWriter::reserve(int cells)
-{
-    cells_.reserve(size_t(qMax(0, cells)));
-}
+void XlsWriter::reserve(int cells) { cells_.reserve(size_t(qMax(0, cells))); }
 
 void XlsWriter::setColumnWidth(int column, int characters)
 {
@@ -310,15 +292,9 @@ void XlsWriter::setColumnWidth(int column, int characters)
         columnWidths_.insert(column, qBound(0, characters, 255));
 }
 
-void XlsWriter::setPrintGridLines(bool on)
-{
-    printGridLines_ = on;
-}
+void XlsWriter::setPrintGridLines(bool on) { printGridLines_ = on; }
 
-void XlsWriter::setFooter(const QString &footer)
-{
-    footer_ = footer.left(255);
-}
+void XlsWriter::setFooter(const QString &footer) { footer_ = footer.left(255); }
 
 std::vector<XlsWriter::Cell> XlsWriter::orderedCells() const
 {
@@ -483,9 +459,8 @@ void XlsWriter::writeSheet(QByteArray &out, const Cell *first, const Cell *last,
 
     int firstColumn = 0, lastColumn = -1;
     if (!empty) {
-        const auto [low, high] =
-            std::minmax_element(first, last,
-                                [](const Cell &a, const Cell &b) { return a.column < b.column; });
+        const auto [low, high] = std::minmax_element(
+            first, last, [](const Cell &a, const Cell &b) { return a.column < b.column; });
         firstColumn = low->column;
         lastColumn = high->column;
     }
@@ -535,8 +510,7 @@ void XlsWriter::writeSheet(QByteArray &out, const Cell *first, const Cell *last,
             qToLittleEndian(quint16(FirstCellXf + quint16(cell.style)), record + 8);
             quint16 id = RecBlank, length = 6;
             switch (cell.kind) {
-            case Kind::Blank:
-                break;
+            case Kind::Blank: break;
             case Kind::Text:
                 id = RecLabelSst;
                 length = 10;

@@ -48,8 +48,7 @@ void ColumnMapModel::connectSource()
                        [this](const QModelIndex &tl, const QModelIndex &br) {
                            if (!tl.isValid() || !br.isValid() || columnCount() == 0)
                                return;
-                           emit dataChanged(index(tl.row(), 0),
-                                            index(br.row(), columnCount() - 1));
+                           emit dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
                        });
 }
 
@@ -151,8 +150,7 @@ QVariant ColumnMapModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const bool check = isCheckBox(index.column());
     switch (role) {
-    case CheckBoxRole:
-        return check;
+    case CheckBoxRole: return check;
     case Qt::ForegroundRole:
         if (m_rowColor) {
             const QColor c = m_rowColor(index.row());
@@ -160,16 +158,14 @@ QVariant ColumnMapModel::data(const QModelIndex &index, int role) const
                 return QBrush(c);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     const QModelIndex src = mapToSource(index);
     if (!src.isValid())
         return QVariant();
     if (check) {
         switch (role) {
-        case Qt::DisplayRole:
-            return QVariant();
+        case Qt::DisplayRole: return QVariant();
         case Qt::CheckStateRole: {
             // A check-box column over a non-Boolean field reads its value.
             const QVariant v = m_source->data(src, Qt::EditRole);
@@ -180,8 +176,7 @@ QVariant ColumnMapModel::data(const QModelIndex &index, int role) const
                                     || s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0);
             return on ? Qt::Checked : Qt::Unchecked;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return m_source->data(src, role);

@@ -23,9 +23,8 @@ public:
         setSectionsClickable(true);
         setHighlightSections(false);
         connect(this, &QHeaderView::sectionClicked, this, [this](int section) {
-            ui::runGuarded([&] {
-                m_grid->sortByTitle(section, m_modifiers.testFlag(Qt::ControlModifier));
-            });
+            ui::runGuarded(
+                [&] { m_grid->sortByTitle(section, m_modifiers.testFlag(Qt::ControlModifier)); });
         });
     }
 
@@ -78,7 +77,8 @@ protected:
         p->save();
         p->setPen(palette().color(QPalette::ButtonText));
         p->setBrush(palette().color(QPalette::ButtonText));
-        const QString number = model() ? model()->headerData(row, Qt::Vertical).toString() : QString();
+        const QString number =
+            model() ? model()->headerData(row, Qt::Vertical).toString() : QString();
         if (!number.isEmpty()) {
             const QFontMetrics fm(m_grid->font());
             p->setFont(m_grid->font());
@@ -308,8 +308,8 @@ void DBGridEh::followList(int pos)
     const int cols = m_model->columnCount();
     if (pos < 0 || pos >= m_model->rowCount() || cols == 0)
         return;
-    const int col = qBound(0, currentIndex().isValid() ? currentIndex().column() : m_lastColumn,
-                           cols - 1);
+    const int col =
+        qBound(0, currentIndex().isValid() ? currentIndex().column() : m_lastColumn, cols - 1);
     const QModelIndex idx = m_model->index(pos, col);
     m_following = true;
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect
@@ -326,8 +326,7 @@ void DBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &pre
         m_lastColumn = current.column();
     verticalHeader()->viewport()->update();
     db::Query *q = query();
-    if (m_following || !current.isValid() || !q || !q->isOpen()
-        || current.row() == q->currentRow())
+    if (m_following || !current.isValid() || !q || !q->isOpen() || current.row() == q->currentRow())
         return;
     ui::runGuarded([&] { q->setCurrentRow(current.row()); });
 }
@@ -404,7 +403,8 @@ void DBGridEh::showFindDialog()
     QStringList captions;
     for (int i = 0; i < m_model->columnCount(); ++i)
         captions << m_model->definition(i).caption;
-    GridFindDialog dialog(captions, [this](const FindOptions &o) { return findNext(o); }, this);
+    GridFindDialog dialog(
+        captions, [this](const FindOptions &o) { return findNext(o); }, this);
     dialog.setOptions(m_lastFind);
     ui::execDialog(&dialog);
 }
@@ -482,8 +482,7 @@ void DBGridEh::keyPressEvent(QKeyEvent *e)
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         QTableView::keyPressEvent(e);
     });
@@ -515,7 +514,8 @@ QModelIndex DBGridEh::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void DBGridEh::mousePressEvent(QMouseEvent *e)
 {
     ui::runGuarded([&] { QTableView::mousePressEvent(e); });
-    ui::runGuarded([&] { emit mousePressed(e->button(), e->modifiers(), e->position().toPoint()); });
+    ui::runGuarded(
+        [&] { emit mousePressed(e->button(), e->modifiers(), e->position().toPoint()); });
 }
 
 void DBGridEh::headerPressed(QWidget *header, QMouseEvent *e)

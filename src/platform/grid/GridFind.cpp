@@ -14,8 +14,7 @@
 
 namespace grid {
 
-QModelIndex findCell(const QAbstractItemModel &model, const QModelIndex &from,
-                     const FindOptions &o)
+QModelIndex findCell(const QAbstractItemModel &model, const QModelIndex &from, const FindOptions &o)
 {
     const int rows = model.rowCount(), cols = model.columnCount();
     if (o.text.isEmpty() || rows == 0 || cols == 0)
@@ -28,7 +27,7 @@ QModelIndex findCell(const QAbstractItemModel &model, const QModelIndex &from,
         start = qint64(from.row()) * cols + from.column();
     else
         start = o.direction == FindOptions::Up ? total : -1;
-    const qint64 steps = o.direction == FindOptions::All ? total
+    const qint64 steps = o.direction == FindOptions::All    ? total
                          : o.direction == FindOptions::Down ? total - 1 - start
                                                             : start;
     const int step = o.direction == FindOptions::Up ? -1 : 1;

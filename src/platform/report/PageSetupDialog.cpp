@@ -86,8 +86,7 @@ PageSetupDialog::PageSetupDialog(const PageSetup &start, QWidget *parent) : QDia
 void PageSetupDialog::paperChanged()
 {
     PageSetup p;
-    if (p.setPaper(m_paper->currentData().toString())
-        && p.paper != QLatin1String("Custom")) {
+    if (p.setPaper(m_paper->currentData().toString()) && p.paper != QLatin1String("Custom")) {
         m_width->setValue(p.paperWidth);
         m_height->setValue(p.paperHeight);
     }

@@ -6,10 +6,7 @@
 
 namespace report {
 
-PageView::PageView(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("pageView"));
-}
+PageView::PageView(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("pageView")); }
 
 void PageView::setPage(const ReportTemplate *layout, const QStringList *texts)
 {

@@ -77,8 +77,8 @@ QVector<TextPart> parseFieldText(const QString &text, const QStringList &columns
 QStringList fieldNames(const QString &text)
 {
     QStringList names;
-    scanFieldText(text, [](const QString &) {},
-                  [&](const QString &name, const QString &) { names << name; });
+    scanFieldText(
+        text, [](const QString &) {}, [&](const QString &name, const QString &) { names << name; });
     return names;
 }
 
@@ -87,17 +87,14 @@ QString formatValue(const QVariant &value)
     if (value.isNull())
         return QString();
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime:
         return value.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Double:
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default:
-        return value.toString();
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default: return value.toString();
     }
 }
 

@@ -39,7 +39,7 @@ void Report::startNewReport(const QString &fileName)
     m_fileName = fileName;
 }
 
-bool Report::SaveReportFile(const QString &path, QString *error)
+bool Report::saveReportFile(const QString &path, QString *error)
 {
     if (!saveTemplateFile(m_template, path, error))
         return false;
@@ -47,7 +47,7 @@ bool Report::SaveReportFile(const QString &path, QString *error)
     return true;
 }
 
-void Report::ShowReportPreview(QWidget *parent) { showPreview(PrepareReport(), parent); }
+void Report::ShowReportPreview(QWidget *parent) { showPreview(prepare(), parent); }
 
 void Report::showPreview(PreparedReport prepared, QWidget *parent, const QString &note)
 {
@@ -72,9 +72,6 @@ PrintTarget Report::printTarget() const
     return target;
 }
 
-QWidget *Report::ownerWidget() const
-{
-    return qobject_cast<QWidget *>(parent());
-}
+QWidget *Report::ownerWidget() const { return qobject_cast<QWidget *>(parent()); }
 
 } // namespace report

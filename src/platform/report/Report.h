@@ -61,9 +61,9 @@ public:
     ReportTemplate &reportTemplate() { return m_template; }
     void setReportTemplate(const ReportTemplate &t) { m_template = t; }
     // Writes the template to path and binds the report to it.
-    bool SaveReportFile(const QString &path, QString *error);
+    bool saveReportFile(const QString &path, QString *error);
 
-    PreparedReport PrepareReport() const { return prepareReport(m_template, m_data); }
+    PreparedReport prepare() const { return prepareReport(m_template, m_data); }
 
     // Where "print current page" goes: the printer last chosen in the
     // print dialog, else the system's default printer.

@@ -33,9 +33,9 @@
 namespace report {
 
 namespace {
-constexpr double kGrabMm = 1.5;     // how near a line or handle counts as on it
-constexpr double kStepMm = 0.5;     // one arrow key
-constexpr double kBigStepMm = 5.0;  // Shift and an arrow key
+constexpr double kGrabMm = 1.5;    // how near a line or handle counts as on it
+constexpr double kStepMm = 0.5;    // one arrow key
+constexpr double kBigStepMm = 5.0; // Shift and an arrow key
 constexpr double kMinSizeMm = 1.0;
 
 const QColor kSelectColor(0, 90, 220);
@@ -53,7 +53,7 @@ bool sameForm(const FormPicture &a, const FormPicture &b)
     if (a.print != b.print || a.format != b.format)
         return false;
     return (a.data.constData() == b.data.constData() && a.data.size() == b.data.size())
-        || a.data == b.data;
+           || a.data == b.data;
 }
 
 bool sameTemplate(const ReportTemplate &a, const ReportTemplate &b)
@@ -81,13 +81,12 @@ QString pictureSizeError(const QByteArray &bytes)
     if (!size.isValid())
         return QString(); // not a picture: the format check says so
     const QImage::Format format = reader.imageFormat();
-    const qint64 bits = format == QImage::Format_Invalid
-        ? 32
-        : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 bits =
+        format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
     const qint64 need = (qint64(size.width()) * bits + 31) / 32 * 4 * size.height();
     const qint64 limitMb = QImageReader::allocationLimit();
-    const bool tooWide = size.width() > limits::maxPicturePixels
-        || size.height() > limits::maxPicturePixels;
+    const bool tooWide =
+        size.width() > limits::maxPicturePixels || size.height() > limits::maxPicturePixels;
     const bool tooBig = limitMb > 0 && (need >> 20) >= limitMb;
     if (!tooWide && !tooBig)
         return QString();
@@ -123,8 +122,8 @@ enum class HistoryKey { None, Undo, Redo };
 
 HistoryKey historyKey(const QKeyEvent *k)
 {
-    const Qt::KeyboardModifiers mods
-        = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers mods =
+        k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (k->key() == Qt::Key_Z && mods == Qt::ControlModifier)
         return HistoryKey::Undo;
     if ((k->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))
@@ -142,8 +141,8 @@ int objectAt(const ReportTemplate &t, const QPointF &mm)
             const QLineF line(r.topLeft(), r.bottomRight());
             const QPointF d = line.p2() - line.p1();
             const double len2 = QPointF::dotProduct(d, d);
-            const double u
-                = len2 > 0 ? qBound(0.0, QPointF::dotProduct(mm - line.p1(), d) / len2, 1.0) : 0.0;
+            const double u =
+                len2 > 0 ? qBound(0.0, QPointF::dotProduct(mm - line.p1(), d) / len2, 1.0) : 0.0;
             if (QLineF(mm, line.p1() + u * d).length() <= kGrabMm)
                 return i;
         } else if (r.normalized().adjusted(-0.5, -0.5, 0.5, 0.5).contains(mm)) {
@@ -317,9 +316,9 @@ void DesignCanvas::paintOverlay(QPainter &p)
                     textWidth = own.horizontalAdvance(ob.text.section(QLatin1Char('\n'), 0, 0));
                 }
                 const bool inside = r.width() - textWidth >= size.width() + 6;
-                const QRectF box(QPointF(r.right() - size.width(),
-                                         inside ? r.top() : r.top() - size.height()),
-                                 size);
+                const QRectF box(
+                    QPointF(r.right() - size.width(), inside ? r.top() : r.top() - size.height()),
+                    size);
                 p.fillRect(box, QColor(255, 255, 255, 210));
                 p.setPen(unknown.isEmpty() ? kTagColor : kUnknownColor);
                 p.drawText(box, Qt::AlignCenter, tag);
@@ -537,8 +536,8 @@ void ReportDesigner::setUpPanel()
         const char *text;
         Qt::Alignment flag;
     } aligns[] = {
-        {p.cbAlign, "左", Qt::AlignLeft},  {p.cbAlign, "中", Qt::AlignHCenter},
-        {p.cbAlign, "右", Qt::AlignRight}, {p.cbVAlign, "上", Qt::AlignTop},
+        {p.cbAlign, "左", Qt::AlignLeft},     {p.cbAlign, "中", Qt::AlignHCenter},
+        {p.cbAlign, "右", Qt::AlignRight},    {p.cbVAlign, "上", Qt::AlignTop},
         {p.cbVAlign, "中", Qt::AlignVCenter}, {p.cbVAlign, "下", Qt::AlignBottom},
     };
     for (const auto &a : aligns)
@@ -572,8 +571,7 @@ void ReportDesigner::listFields()
         try {
             data->open();
             m_known = data->columnNames();
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
     }
     if (m_known.isEmpty())
         m_known = m_aids.sampleRows.columnNames();
@@ -816,12 +814,8 @@ void ReportDesigner::addObject(ReportObject::Kind kind)
         ob.rect = QRectF(10, 10, 40, 6);
         ob.text = QStringLiteral("文本");
         break;
-    case ReportObject::Line:
-        ob.rect = QRectF(10, 10, 40, 0);
-        break;
-    case ReportObject::Rect:
-        ob.rect = QRectF(10, 10, 40, 20);
-        break;
+    case ReportObject::Line: ob.rect = QRectF(10, 10, 40, 0); break;
+    case ReportObject::Rect: ob.rect = QRectF(10, 10, 40, 20); break;
     }
     addObjectAs(ob);
 }
@@ -856,8 +850,8 @@ void ReportDesigner::resizeBy(double dw, double dh, const QString &mergeKey)
     const double lim = limits::maxCoordinate;
     const double lo = ob->kind == ReportObject::Line ? -lim : kMinSizeMm;
     ob->rect.setWidth(qBound(lo, ob->rect.width() + dw, lim));
-    ob->rect.setHeight(qBound(ob->kind == ReportObject::Line ? -lim : 0.0,
-                              ob->rect.height() + dh, lim));
+    ob->rect.setHeight(
+        qBound(ob->kind == ReportObject::Line ? -lim : 0.0, ob->rect.height() + dh, lim));
     changed(mergeKey);
     showProperties();
 }
@@ -1022,7 +1016,7 @@ QStringList ReportDesigner::unknownReferences() const
 bool ReportDesigner::saveTo(const QString &path)
 {
     QString error;
-    if (!m_report->SaveReportFile(path, &error)) {
+    if (!m_report->saveReportFile(path, &error)) {
         ui::showMessage(QStringLiteral("无法保存“%1”：%2").arg(path, error), this);
         return false;
     }
@@ -1033,8 +1027,8 @@ bool ReportDesigner::saveTo(const QString &path)
     if (!unknown.isEmpty()) {
         ui::messageBox(QStringLiteral("模板已保存，但数据中没有下列字段，打印时会原样印出：\n%1")
                            .arg(unknown.join(QStringLiteral("、"))),
-                       QString::fromLatin1(ui::appTitle()), QMessageBox::Warning,
-                       QMessageBox::Ok, this);
+                       QString::fromLatin1(ui::appTitle()), QMessageBox::Warning, QMessageBox::Ok,
+                       this);
     }
     return true;
 }
@@ -1048,19 +1042,18 @@ bool ReportDesigner::save()
 
 bool ReportDesigner::saveAs()
 {
-    const QString file = askSaveFileName(this, QStringLiteral("另存为"),
-                                         QFileInfo(m_report->fileName()).fileName(),
-                                         QStringLiteral("报表模板(*.rmf)"), "rmf");
+    const QString file =
+        askSaveFileName(this, QStringLiteral("另存为"), QFileInfo(m_report->fileName()).fileName(),
+                        QStringLiteral("报表模板(*.rmf)"), "rmf");
     return !file.isEmpty() && saveTo(file);
 }
 
 void ReportDesigner::done(int result)
 {
     if (m_modified) {
-        const auto answer = ui::messageBox(QStringLiteral("报表已修改，是否保存？"),
-                                           QStringLiteral("询问"), QMessageBox::Question,
-                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                           this);
+        const auto answer = ui::messageBox(
+            QStringLiteral("报表已修改，是否保存？"), QStringLiteral("询问"), QMessageBox::Question,
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save()))
             return;
         m_modified = false;

@@ -66,7 +66,11 @@ class DesignCanvas : public PageView {
     Q_OBJECT
 public:
     explicit DesignCanvas(QWidget *parent = nullptr);
-    void setSelected(int index) { m_selected = index; update(); }
+    void setSelected(int index)
+    {
+        m_selected = index;
+        update();
+    }
     // Captions for the tags and the columns the data has.
     void setFieldInfo(const QMap<QString, QString> &captions, const QStringList &known);
     // Objects whose sample text does not fit their box, by index.

@@ -27,8 +27,8 @@ namespace {
 const struct {
     const char *text;
     double zoom; // 0: fit width, -1: whole page
-} kZooms[] = {{"整页", -1}, {"页宽", 0}, {"50%", 0.5}, {"75%", 0.75}, {"100%", 1.0},
-              {"150%", 1.5}, {"200%", 2.0}, {"300%", 3.0}};
+} kZooms[] = {{"整页", -1},  {"页宽", 0},   {"50%", 0.5},  {"75%", 0.75},
+              {"100%", 1.0}, {"150%", 1.5}, {"200%", 2.0}, {"300%", 3.0}};
 constexpr int kDefaultZoom = 4; // 100%
 } // namespace
 
@@ -55,8 +55,10 @@ ReportPreview::ReportPreview(Report *report, PreparedReport prepared, QWidget *p
     QToolButton *zoomIn = addButton("btnZoomIn", QStringLiteral("放大"), QStyle::SP_ArrowUp);
     QToolButton *zoomOut = addButton("btnZoomOut", QStringLiteral("缩小"), QStyle::SP_ArrowDown);
     toolBar->addSeparator();
-    QToolButton *first = addButton("btnFirst", QStringLiteral("第一页"), QStyle::SP_MediaSkipBackward);
-    QToolButton *prev = addButton("btnPrior", QStringLiteral("上一页"), QStyle::SP_MediaSeekBackward);
+    QToolButton *first =
+        addButton("btnFirst", QStringLiteral("第一页"), QStyle::SP_MediaSkipBackward);
+    QToolButton *prev =
+        addButton("btnPrior", QStringLiteral("上一页"), QStyle::SP_MediaSeekBackward);
     m_pageBox = new QSpinBox(toolBar);
     m_pageBox->setObjectName(QStringLiteral("spPage"));
     toolBar->addWidget(m_pageBox);
@@ -64,12 +66,15 @@ ReportPreview::ReportPreview(Report *report, PreparedReport prepared, QWidget *p
     m_pageTotal->setObjectName(QStringLiteral("lbPageCount"));
     toolBar->addWidget(m_pageTotal);
     QToolButton *next = addButton("btnNext", QStringLiteral("下一页"), QStyle::SP_MediaSeekForward);
-    QToolButton *last = addButton("btnLast", QStringLiteral("最后一页"), QStyle::SP_MediaSkipForward);
+    QToolButton *last =
+        addButton("btnLast", QStringLiteral("最后一页"), QStyle::SP_MediaSkipForward);
     toolBar->addSeparator();
     QToolButton *findButton =
         addButton("btnFind", QStringLiteral("查找"), QStyle::SP_FileDialogContentsView);
-    QToolButton *open = addButton("btnOpen", QStringLiteral("打开报表"), QStyle::SP_DialogOpenButton);
-    QToolButton *save = addButton("btnSave", QStringLiteral("保存报表"), QStyle::SP_DialogSaveButton);
+    QToolButton *open =
+        addButton("btnOpen", QStringLiteral("打开报表"), QStyle::SP_DialogOpenButton);
+    QToolButton *save =
+        addButton("btnSave", QStringLiteral("保存报表"), QStyle::SP_DialogSaveButton);
     QToolButton *exportButton =
         addButton("btnExport", QStringLiteral("导出PDF"), QStyle::SP_FileIcon);
     toolBar->addSeparator();
@@ -77,8 +82,8 @@ ReportPreview::ReportPreview(Report *report, PreparedReport prepared, QWidget *p
     print->setText(QStringLiteral("打印"));
     print->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     print->setFixedWidth(60);
-    QToolButton *setup =
-        addButton("btnPageSetup", QStringLiteral("打印边距设置"), QStyle::SP_FileDialogDetailedView);
+    QToolButton *setup = addButton("btnPageSetup", QStringLiteral("打印边距设置"),
+                                   QStyle::SP_FileDialogDetailedView);
     setup->setText(QStringLiteral("打印边距设置"));
     setup->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setup->setFixedWidth(100);
@@ -209,20 +214,11 @@ void ReportPreview::resizeEvent(QResizeEvent *event)
 void ReportPreview::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
-    case Qt::Key_PageDown:
-        setCurrentPage(m_current + 1);
-        return;
-    case Qt::Key_PageUp:
-        setCurrentPage(m_current - 1);
-        return;
-    case Qt::Key_Home:
-        setCurrentPage(0);
-        return;
-    case Qt::Key_End:
-        setCurrentPage(pageCount() - 1);
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+    case Qt::Key_PageDown: setCurrentPage(m_current + 1); return;
+    case Qt::Key_PageUp: setCurrentPage(m_current - 1); return;
+    case Qt::Key_Home: setCurrentPage(0); return;
+    case Qt::Key_End: setCurrentPage(pageCount() - 1); return;
+    default: QDialog::keyPressEvent(event);
     }
 }
 
@@ -277,8 +273,8 @@ void ReportPreview::pageSetup()
 void ReportPreview::find()
 {
     bool ok = false;
-    const QString needle = ui::getText(this, QStringLiteral("查找"), QStringLiteral("查找内容："),
-                                       m_lastFind, &ok);
+    const QString needle =
+        ui::getText(this, QStringLiteral("查找"), QStringLiteral("查找内容："), m_lastFind, &ok);
     if (!ok || needle.isEmpty())
         return;
     m_lastFind = needle;
@@ -306,8 +302,9 @@ bool ReportPreview::exportPdfFile(const QString &file)
 void ReportPreview::exportPdf()
 {
     const QString base = QFileInfo(m_report->fileName()).completeBaseName();
-    const QString file = askSaveFileName(this, QStringLiteral("导出PDF"),
-        base + QStringLiteral(".pdf"), QStringLiteral("PDF文件(*.pdf)"), "pdf");
+    const QString file =
+        askSaveFileName(this, QStringLiteral("导出PDF"), base + QStringLiteral(".pdf"),
+                        QStringLiteral("PDF文件(*.pdf)"), "pdf");
     if (!file.isEmpty())
         exportPdfFile(file);
 }
@@ -325,8 +322,9 @@ bool ReportPreview::savePreparedFile(const QString &file)
 void ReportPreview::saveReport()
 {
     const QString base = QFileInfo(m_report->fileName()).completeBaseName();
-    const QString file = askSaveFileName(this, QStringLiteral("保存报表"),
-        base + QStringLiteral(".rmp"), QStringLiteral("报表文件(*.rmp)"), "rmp");
+    const QString file =
+        askSaveFileName(this, QStringLiteral("保存报表"), base + QStringLiteral(".rmp"),
+                        QStringLiteral("报表文件(*.rmp)"), "rmp");
     if (!file.isEmpty())
         savePreparedFile(file);
 }

@@ -108,8 +108,7 @@ bool isWholePdf(const QString &path)
     if (!file.open(QIODevice::ReadOnly) || file.size() < 64)
         return false;
     file.seek(qMax<qint64>(0, file.size() - 64));
-    static const QRegularExpression trailer(
-        QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    static const QRegularExpression trailer(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
     const QRegularExpressionMatch m = trailer.match(QString::fromLatin1(file.readAll()));
     if (!m.hasMatch())
         return false;
@@ -124,13 +123,12 @@ QPageLayout printerPageLayout(const PageSetup &page)
     QPageSize size = page.pageLayout().pageSize();
     const QSizeF paper = size.size(QPageSize::Millimeter);
     if (paper.width() > paper.height())
-        size = QPageSize(paper.transposed(), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
+        size =
+            QPageSize(paper.transposed(), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     const QSizeF drawn = page.pageSize();
-    QPageLayout layout(size,
-                       drawn.width() > drawn.height() ? QPageLayout::Landscape
-                                                      : QPageLayout::Portrait,
-                       QMarginsF(), QPageLayout::Millimeter);
+    QPageLayout layout(
+        size, drawn.width() > drawn.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(), QPageLayout::Millimeter);
     // Positions count from the paper's corner, never from where the
     // printer's reach begins.
     layout.setMode(QPageLayout::FullPageMode);
@@ -144,7 +142,7 @@ constexpr double paperTolerance = 0.5; // mm
 bool samePaper(const QSizeF &a, const QSizeF &b)
 {
     return qAbs(a.width() - b.width()) <= paperTolerance
-        && qAbs(a.height() - b.height()) <= paperTolerance;
+           && qAbs(a.height() - b.height()) <= paperTolerance;
 }
 
 QString cannotTakePaper(const QString &printer, const QPageLayout &layout)
@@ -168,11 +166,11 @@ QString paperError(const QPrinterInfo &printer, const QPageLayout &layout)
         const QSizeF lo = printer.minimumPhysicalPageSize().size(QPageSize::Millimeter);
         const QSizeF hi = printer.maximumPhysicalPageSize().size(QPageSize::Millimeter);
         const bool aboveMin = !lo.isValid()
-            || (want.width() >= lo.width() - paperTolerance
-                && want.height() >= lo.height() - paperTolerance);
+                              || (want.width() >= lo.width() - paperTolerance
+                                  && want.height() >= lo.height() - paperTolerance);
         const bool belowMax = !hi.isValid()
-            || (want.width() <= hi.width() + paperTolerance
-                && want.height() <= hi.height() + paperTolerance);
+                              || (want.width() <= hi.width() + paperTolerance
+                                  && want.height() <= hi.height() + paperTolerance);
         if (aboveMin && belowMax)
             return QString();
     }
@@ -216,8 +214,8 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
         printer.setOutputFileName(pdf->temporaryPath());
     } else {
         const QPrinterInfo info = target.printerName.isEmpty()
-            ? QPrinterInfo()
-            : QPrinterInfo::printerInfo(target.printerName);
+                                      ? QPrinterInfo()
+                                      : QPrinterInfo::printerInfo(target.printerName);
         if (info.isNull()) {
             *error = QStringLiteral("找不到打印机“%1”。").arg(target.printerName);
             return false;
@@ -254,8 +252,8 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
     QPainter painter;
     if (!painter.begin(&printer)) {
         *error = target.outputFile.isEmpty()
-            ? QStringLiteral("无法打开打印机“%1”。").arg(target.printerName)
-            : cannotWrite(target.outputFile);
+                     ? QStringLiteral("无法打开打印机“%1”。").arg(target.printerName)
+                     : cannotWrite(target.outputFile);
         return false;
     }
     const double dotsPerMm = printer.resolution() / 25.4;
@@ -307,8 +305,8 @@ QString decodePpdLine(const QByteArray &line)
 QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &language)
 {
     // "*Main Spec/Text: Value"; a quoted value may run over several lines.
-    static const QRegularExpression statement(QStringLiteral(
-        "^\\*([^\\s:%][^\\s:]*)(?:\\s+([^:/]+?))?(?:/([^:]*))?\\s*(?::\\s*(.*))?$"));
+    static const QRegularExpression statement(
+        QStringLiteral("^\\*([^\\s:%][^\\s:]*)(?:\\s+([^:/]+?))?(?:/([^:]*))?\\s*(?::\\s*(.*))?$"));
     const QString baseLanguage = language.section(QLatin1Char('_'), 0, 0);
     QVector<PrinterOption> options;
     QHash<QString, int> index;
@@ -355,9 +353,8 @@ QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &
             if (rank == 0 || spec.isEmpty() || text.isEmpty())
                 continue;
             const QString what = main.mid(dot + 1);
-            const QString key = what == QLatin1String("Translation")
-                ? spec
-                : what + QLatin1Char('\n') + spec;
+            const QString key =
+                what == QLatin1String("Translation") ? spec : what + QLatin1Char('\n') + spec;
             if (texts.value(key).first < rank)
                 texts.insert(key, {rank, text});
         } else if (current >= 0 && main == options.at(current).key && !spec.isEmpty()) {
@@ -388,8 +385,8 @@ bool printerOptions(const QString &printer, QVector<PrinterOption> *options, QSt
     // The description comes from the print system's own library, which
     // Qt's printing has loaded already; building needs none of it.
     using GetPpd = const char *(*)(const char *);
-    static const auto getPpd
-        = reinterpret_cast<GetPpd>(QLibrary::resolve(QStringLiteral("cups"), 2, "cupsGetPPD"));
+    static const auto getPpd =
+        reinterpret_cast<GetPpd>(QLibrary::resolve(QStringLiteral("cups"), 2, "cupsGetPPD"));
     const char *path = getPpd ? getPpd(printer.toLocal8Bit().constData()) : nullptr;
     if (!path) {
         *error = QStringLiteral("无法读取打印机“%1”的属性。").arg(printer);
@@ -517,8 +514,7 @@ bool askPrintChoice(PrintChoice &choice, int currentPage, int pageCount, QWidget
 
 // ---- the dialog ----------------------------------------------------------
 
-PrintDialog::PrintDialog(const PrintChoice &start, int currentPage, int pageCount,
-                         QWidget *parent)
+PrintDialog::PrintDialog(const PrintChoice &start, int currentPage, int pageCount, QWidget *parent)
     : QDialog(parent), m_currentPage(currentPage), m_pageCount(pageCount),
       m_ui(std::make_unique<Ui::PrintDialog>())
 {
@@ -618,8 +614,8 @@ void PrintDialog::accept()
 {
     const PrintChoice c = choice();
     const QString error = m_ui->rbPages->isChecked() && c.pageRange.trimmed().isEmpty()
-        ? QStringLiteral("请输入页码范围。")
-        : choiceError(c, m_currentPage, m_pageCount);
+                              ? QStringLiteral("请输入页码范围。")
+                              : choiceError(c, m_currentPage, m_pageCount);
     if (!error.isEmpty()) {
         ui::showMessage(error, this);
         return;

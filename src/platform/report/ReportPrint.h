@@ -30,8 +30,7 @@ struct PrintTarget {
     PrintTarget() = default;
     PrintTarget(const QString &printer, const QString &file, const PrinterSettings &s = {})
         : printerName(printer), outputFile(file), settings(s)
-    {
-    }
+    {}
     QString printerName;
     QString outputFile;
     PrinterSettings settings;
@@ -72,7 +71,7 @@ struct PrintChoice {
     bool currentPage = false; // the preview's current page only
     int copies = 1;
     bool collate = false;
-    bool reverse = false;     // last page first
+    bool reverse = false; // last page first
 };
 
 // The system's default printer, empty when none is installed.
@@ -124,7 +123,7 @@ private:
     void showProperties();
 
     int m_currentPage, m_pageCount;
-    PrinterSettings m_settings; // of the printer chosen
+    PrinterSettings m_settings;            // of the printer chosen
     std::unique_ptr<Ui::PrintDialog> m_ui; // forms/PrintDialog.ui
 };
 

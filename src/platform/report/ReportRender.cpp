@@ -22,9 +22,9 @@ void initFonts()
     }
     if (target.isEmpty())
         return;
-    const char *const windowsFonts[] = {"宋体", "SimSun", "新宋体", "NSimSun", "黑体", "SimHei",
-                                        "楷体", "KaiTi", "仿宋", "FangSong", "微软雅黑",
-                                        "Microsoft YaHei"};
+    const char *const windowsFonts[] = {"宋体", "SimSun",   "新宋体",   "NSimSun",
+                                        "黑体", "SimHei",   "楷体",     "KaiTi",
+                                        "仿宋", "FangSong", "微软雅黑", "Microsoft YaHei"};
     for (const char *name : windowsFonts) {
         const QString family = QString::fromUtf8(name);
         if (!QFontDatabase::hasFamily(family) && QFont::substitutes(family).isEmpty())

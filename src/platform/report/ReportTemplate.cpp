@@ -82,28 +82,27 @@ bool PageSetup::marginsFit() const
 {
     const QSizeF size = pageSize();
     return marginLeft >= 0 && marginTop >= 0 && marginRight >= 0 && marginBottom >= 0
-        && marginLeft + marginRight < size.width() && marginTop + marginBottom < size.height();
+           && marginLeft + marginRight < size.width() && marginTop + marginBottom < size.height();
 }
 
 bool PageSetup::operator==(const PageSetup &o) const
 {
     return paper == o.paper && paperWidth == o.paperWidth && paperHeight == o.paperHeight
-        && orientation == o.orientation && marginLeft == o.marginLeft
-        && marginTop == o.marginTop && marginRight == o.marginRight
-        && marginBottom == o.marginBottom;
+           && orientation == o.orientation && marginLeft == o.marginLeft && marginTop == o.marginTop
+           && marginRight == o.marginRight && marginBottom == o.marginBottom;
 }
 
 bool ReportFont::operator==(const ReportFont &o) const
 {
-    return family == o.family && pointSize == o.pointSize && bold == o.bold
-        && italic == o.italic && underline == o.underline;
+    return family == o.family && pointSize == o.pointSize && bold == o.bold && italic == o.italic
+           && underline == o.underline;
 }
 
 bool ReportObject::operator==(const ReportObject &o) const
 {
-    return kind == o.kind && name == o.name && rect == o.rect && text == o.text
-        && font == o.font && align == o.align && wordWrap == o.wordWrap
-        && minFontSize == o.minFontSize && lineWidth == o.lineWidth;
+    return kind == o.kind && name == o.name && rect == o.rect && text == o.text && font == o.font
+           && align == o.align && wordWrap == o.wordWrap && minFontSize == o.minFontSize
+           && lineWidth == o.lineWidth;
 }
 
 bool setFormPicture(FormPicture &picture, const QByteArray &bytes, QString *error)
@@ -206,10 +205,10 @@ QJsonObject layoutToJson(const ReportTemplate &t)
     page[QLatin1String("width")] = t.page.paperWidth;
     page[QLatin1String("height")] = t.page.paperHeight;
     page[QLatin1String("orientation")] = t.page.orientation == QPageLayout::Landscape
-        ? QLatin1String("landscape")
-        : QLatin1String("portrait");
-    page[QLatin1String("margins")] = QJsonArray{t.page.marginLeft, t.page.marginTop,
-                                                t.page.marginRight, t.page.marginBottom};
+                                             ? QLatin1String("landscape")
+                                             : QLatin1String("portrait");
+    page[QLatin1String("margins")] =
+        QJsonArray{t.page.marginLeft, t.page.marginTop, t.page.marginRight, t.page.marginBottom};
     QJsonObject o;
     o[QLatin1String("page")] = page;
     if (!t.form.isNull()) {
@@ -267,7 +266,8 @@ LoadResult invalid(const QString &what, const QString &where = {})
 class Reader {
 public:
     Reader(const QJsonObject &o, QString where, LoadResult *result)
-        : m_o(o), m_where(std::move(where)), m_result(result) {}
+        : m_o(o), m_where(std::move(where)), m_result(result)
+    {}
 
     double number(const char *key, double def, double lo, double hi)
     {
@@ -410,8 +410,7 @@ bool readObject(const QJsonValue &value, int index, ReportObject *ob, LoadResult
             r.fail("valign");
         ob->align = h | v;
         ob->wordWrap = r.flag("wrap", false);
-        ob->minFontSize =
-            r.number("minFontSize", 0.0, limits::minFontSize, limits::maxFontSize);
+        ob->minFontSize = r.number("minFontSize", 0.0, limits::minFontSize, limits::maxFontSize);
     } else {
         ob->lineWidth = r.number("lineWidth", ob->lineWidth, 0.0, limits::maxLineWidth);
     }

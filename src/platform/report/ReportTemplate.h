@@ -76,7 +76,7 @@ struct ReportObject {
 struct FormPicture {
     QByteArray format; // "png" or "jpeg"; empty when there is none
     QByteArray data;
-    QImage image;      // decoded from data
+    QImage image; // decoded from data
     bool print = false;
 
     bool isNull() const { return data.isEmpty(); }

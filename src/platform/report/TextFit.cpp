@@ -28,14 +28,10 @@ protected:
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return m_dpi;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 0;
+        case PdmPhysicalDpiY: return m_dpi;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
         }
     }
 
@@ -47,8 +43,8 @@ private:
 // layout needs. Kept, since a print asks for the same few sizes on every
 // page.
 struct SizedFont {
-    QFont font;       // for the painter
-    QFont deviceFont; // resolved at the device, for the layout
+    QFont font;            // for the painter
+    QFont deviceFont;      // resolved at the device, for the layout
     double lineHeight = 0; // ascent + descent
     double leading = 0;
     double spaceWidth = 0;
@@ -63,7 +59,7 @@ struct FontKey {
     bool operator==(const FontKey &o) const
     {
         return family == o.family && size == o.size && dotsPerMm == o.dotsPerMm && dpi == o.dpi
-            && bold == o.bold && italic == o.italic && underline == o.underline;
+               && bold == o.bold && italic == o.italic && underline == o.underline;
     }
 };
 
@@ -115,8 +111,8 @@ struct Attempt {
     bool fits = false;
 };
 
-Attempt layOut(const QString &text, const ReportObject &ob,
-               std::shared_ptr<const SizedFont> font, const QSizeF &box)
+Attempt layOut(const QString &text, const ReportObject &ob, std::shared_ptr<const SizedFont> font,
+               const QSizeF &box)
 {
     Attempt a;
     a.font = std::move(font);
@@ -128,8 +124,7 @@ Attempt layOut(const QString &text, const ReportObject &ob,
     a.layout->setCacheEnabled(true); // the glyphs are drawn as shaped here
     double y = 0;
     a.layout->beginLayout();
-    for (QTextLine line = a.layout->createLine(); line.isValid();
-         line = a.layout->createLine()) {
+    for (QTextLine line = a.layout->createLine(); line.isValid(); line = a.layout->createLine()) {
         line.setLineWidth(box.width());
         if (line.lineNumber() > 0)
             y += a.font->leading;
@@ -172,8 +167,8 @@ Demand demandOf(const QTextLayout &layout, const QString &text)
 // over the box's width in lines (a line may end in a space it does not
 // show). Widths are taken a little smaller than scaled, as fonts come in
 // whole pixel sizes.
-bool surelyTooBig(const Demand &d, double scale, const SizedFont &f, double pixelSize,
-                  bool wrap, const QSizeF &box)
+bool surelyTooBig(const Demand &d, double scale, const SizedFont &f, double pixelSize, bool wrap,
+                  const QSizeF &box)
 {
     scale *= 0.99 - 1.0 / pixelSize;
     int lines = d.paragraphs.size();
@@ -250,8 +245,7 @@ TextFit fitText(const QString &value, const ReportObject &ob, double dotsPerMm, 
         for (chosen = 1; chosen < last; ++chosen) {
             const auto font = sizedFont(ob.font, sizes[chosen], dotsPerMm, dpi);
             const double pixelSize = sizes[chosen] * dotsPerMm * 25.4 / 72.0;
-            if (!surelyTooBig(demand, sizes[chosen] / sizes[0], *font, pixelSize, ob.wordWrap,
-                              box)
+            if (!surelyTooBig(demand, sizes[chosen] / sizes[0], *font, pixelSize, ob.wordWrap, box)
                 && at(chosen).fits)
                 break;
         }
@@ -269,8 +263,7 @@ TextFit fitText(const QString &value, const ReportObject &ob, double dotsPerMm, 
     if (!a.fits) {
         shown = 0;
         while (shown < count
-               && layout.lineAt(shown).y() + layout.lineAt(shown).height()
-                   <= box.height() + kSlack)
+               && layout.lineAt(shown).y() + layout.lineAt(shown).height() <= box.height() + kSlack)
             ++shown;
         shown = qMax(1, shown);
     }
@@ -290,8 +283,7 @@ TextFit fitText(const QString &value, const ReportObject &ob, double dotsPerMm, 
         out.cut = (i == shown - 1 && shown < count) || width > box.width() + kSlack;
         int end = line.textStart() + line.textLength();
         if (out.cut && width + a.font->ellipsisWidth > box.width())
-            end = line.xToCursor(box.width() - a.font->ellipsisWidth,
-                                 QTextLine::CursorOnCharacter);
+            end = line.xToCursor(box.width() - a.font->ellipsisWidth, QTextLine::CursorOnCharacter);
         out.text = text.mid(line.textStart(), end - line.textStart());
         chopTrailingSpace(out.text);
         if (out.cut) {

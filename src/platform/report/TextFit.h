@@ -20,20 +20,20 @@ namespace report {
 
 // Device units, from the top-left corner of the object's box.
 struct FitLine {
-    QString text; // the characters shown; a line cut short ends in "…"
-    QPointF pos;  // left end of the baseline
-    QRectF rect;  // the text's width, ascent + descent high
+    QString text;     // the characters shown; a line cut short ends in "…"
+    QPointF pos;      // left end of the baseline
+    QRectF rect;      // the text's width, ascent + descent high
     bool cut = false; // text of the line is left out, "…" added
 };
 
 struct TextFit {
-    QVector<FitLine> lines;  // empty for an empty text
-    double pointSize = 0;    // the size chosen, template points (set size or smaller)
+    QVector<FitLine> lines; // empty for an empty text
+    double pointSize = 0;   // the size chosen, template points (set size or smaller)
     // The text does not fit even at the minimum size: lines were dropped
     // or cut short with "…", or a box lower than one line shows its first
     // line overhanging it.
     bool clipped = false;
-    QFont font;              // the font to draw the lines with on that device
+    QFont font; // the font to draw the lines with on that device
 
     bool shrunk(const ReportObject &ob) const { return pointSize < ob.font.pointSize; }
 

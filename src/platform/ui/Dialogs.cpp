@@ -46,8 +46,7 @@ int execDialog(QDialog *dialog)
 void setSaveFileHook(SaveFileHook h) { saveHook() = std::move(h); }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                        const QString &defaultName, const QString &filter,
-                        QString *selectedFilter)
+                        const QString &defaultName, const QString &filter, QString *selectedFilter)
 {
     if (saveHook())
         return saveHook()({caption, directory, defaultName, filter, selectedFilter});

@@ -5,15 +5,16 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <type_traits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace ui {
 
 class AppError : public std::runtime_error {
 public:
     explicit AppError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:

@@ -62,7 +62,8 @@ bool hasMsgHook() { return bool(hook()); }
 
 void showMessage(const QString &text, QWidget *parent)
 {
-    run({MsgKind::Plain, QString::fromLatin1(appTitle()), text, QMessageBox::NoIcon, QMessageBox::Ok},
+    run({MsgKind::Plain, QString::fromLatin1(appTitle()), text, QMessageBox::NoIcon,
+         QMessageBox::Ok},
         parent);
 }
 
@@ -71,12 +72,12 @@ bool askYesNo(const QString &text, QWidget *parent)
     return run({MsgKind::Question, QStringLiteral("询问"), text, QMessageBox::Question,
                 QMessageBox::Yes | QMessageBox::No},
                parent)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }
 
 QMessageBox::StandardButton messageBox(const QString &text, const QString &caption,
-                                       QMessageBox::Icon icon,
-                                       QMessageBox::StandardButtons buttons, QWidget *parent)
+                                       QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                       QWidget *parent)
 {
     MsgKind kind = MsgKind::Custom;
     if (icon == QMessageBox::Critical && caption == QLatin1String(appTitle()))
