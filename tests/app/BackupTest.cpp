@@ -2,6 +2,7 @@
 // folder chooser, and that the database survives every failure.
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
+#include "support/TestData.h"
 
 #include "app/BackupFolderDialog.h"
 #include "app/BackupWindow.h"
@@ -57,15 +58,6 @@ Rows waybillsIn(const QString &path)
     return rows;
 }
 
-void exec(const QString &sql, const QVariantHash &params = {})
-{
-    db::Query q(&app::dbhouse()->adoacccon);
-    q.sql().add(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.paramByName(it.key()) = it.value();
-    q.execSQL();
-}
-
 QDate lastBackupDate()
 {
     db::Query q(&app::dbhouse()->adoacccon);
@@ -93,11 +85,11 @@ struct BackupFixture {
         const QString filler(200, QChar('x'));
         app::dbhouse()->adoacccon.execScript("BEGIN");
         for (int i = 1; i <= n; ++i)
-            exec("insert into tb_ddb(tbyhm, bz, sjcjrq) values(:n, :bz, :d)",
-                 {{"n", QString("收件人%1").arg(i)}, {"bz", filler}, {"d", QDate(2024, 1, 2)}});
+            execSql("insert into tb_ddb(tbyhm, bz, sjcjrq) values(:n, :bz, :d)",
+                    {{"n", QString("收件人%1").arg(i)}, {"bz", filler}, {"d", QDate(2024, 1, 2)}});
         app::dbhouse()->adoacccon.execScript("COMMIT");
-        exec("delete from tb_ddb where iid > :k", {{"k", keep}});
-        exec("update tb_rqb set rq= :rq", {{"rq", QDate(2001, 2, 3)}});
+        execSql("delete from tb_ddb where iid > :k", {{"k", keep}});
+        execSql("update tb_rqb set rq= :rq", {{"rq", QDate(2001, 2, 3)}});
         app::setSql(app::dbhouse()->qalldd, {"select * from tb_ddb order by iid "});
         app::dbhouse()->qalldd.open();
         msgs.clear();
@@ -163,7 +155,7 @@ TEST(Backup, CopiesCompactsAndReopensTheList)
     EXPECT_EQ(lastBackupDate(), QDate::currentDate());
     f.expectReopened();
     // The autonumber goes on after the deleted waybills.
-    exec("insert into tb_ddb(tbyhm) values('新')");
+    execSql("insert into tb_ddb(tbyhm) values('新')");
     EXPECT_EQ(waybillsIn(f.dbPath).last().first, 3001);
 
     // A second backup replaces the first; no temporary file stays behind.
@@ -253,9 +245,9 @@ TEST(Backup, ACopyThatDoesNotFitKeepsTheOldCopy)
     const QString filler(400, QChar('y'));
     app::dbhouse()->adoacccon.execScript("BEGIN");
     for (int i = 0; i < 3000; ++i)
-        exec("insert into tb_ddb(tbyhm, bz) values('大', :bz)", {{"bz", filler}});
+        execSql("insert into tb_ddb(tbyhm, bz) values('大', :bz)", {{"bz", filler}});
     app::dbhouse()->adoacccon.execScript("COMMIT");
-    exec("update tb_rqb set rq= :rq", {{"rq", QDate(2001, 2, 3)}});
+    execSql("update tb_rqb set rq= :rq", {{"rq", QDate(2001, 2, 3)}});
     ASSERT_TRUE(disk.fill(64 * 1024));
     const Rows before = waybillsIn(f.dbPath);
     f.msgs.clear();

@@ -3,6 +3,7 @@
 #include "entry/Faults.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
+#include "support/TestData.h"
 
 #include "app/DataModule.h"
 #include "app/ProgramMain.h"
@@ -25,15 +26,6 @@
 using namespace testsupport;
 
 namespace {
-
-void exec(const QString &sql, const QVariantHash &params = {})
-{
-    db::Query q(&app::dbhouse()->adoacccon);
-    q.sql().add(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.paramByName(it.key()) = it.value();
-    q.execSQL();
-}
 
 QString scalar(const QString &sql)
 {
@@ -93,16 +85,16 @@ void fill()
         {"三日", QDateTime(QDate(2024, 3, 3), QTime(0, 0))},
     };
     for (const auto &w : waybills)
-        exec("insert into tb_ddb(tbyhm, sjcjrq) values(:n, :d)",
-             {{"n", QString::fromUtf8(w.name)}, {"d", w.entered}});
-    exec("insert into tb_fhrxxb(tbyhm) values('张三')");
-    exec("insert into tb_shrxxb(tbyhm) values('李四')");
-    exec("insert into tb_shrxxb(tbyhm) values('王五')");
-    exec("insert into tb_cpmcb(cpmc) values('茶叶')");
-    exec("insert into tb_ddexcelb(ddh) values('A1')");
-    exec("insert into tb_fhzb(kddh) values('K1')");
-    exec("update tb_qsxhb set qsxh= :q", {{"q", 7}});
-    exec("update tb_rqb set rq= :rq", {{"rq", QDate(2020, 5, 6)}});
+        execSql("insert into tb_ddb(tbyhm, sjcjrq) values(:n, :d)",
+                {{"n", QString::fromUtf8(w.name)}, {"d", w.entered}});
+    execSql("insert into tb_fhrxxb(tbyhm) values('张三')");
+    execSql("insert into tb_shrxxb(tbyhm) values('李四')");
+    execSql("insert into tb_shrxxb(tbyhm) values('王五')");
+    execSql("insert into tb_cpmcb(cpmc) values('茶叶')");
+    execSql("insert into tb_ddexcelb(ddh) values('A1')");
+    execSql("insert into tb_fhzb(kddh) values('K1')");
+    execSql("update tb_qsxhb set qsxh= :q", {{"q", 7}});
+    execSql("update tb_rqb set rq= :rq", {{"rq", QDate(2020, 5, 6)}});
 }
 
 } // namespace

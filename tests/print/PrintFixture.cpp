@@ -47,12 +47,7 @@ QVector<Row> readRows(const QString &sql)
 
 db::Query &list() { return app::dbhouse()->qalldd; }
 
-void exec(const QString &sql)
-{
-    db::Query q(&app::dbhouse()->adoacccon);
-    q.sql().add(sql);
-    q.execSQL();
-}
+void exec(const QString &sql) { testsupport::execSql(sql); }
 
 qint64 count(const QString &sql) { return readRows(sql).first().first().toLongLong(); }
 

@@ -6,6 +6,15 @@
 
 namespace testsupport {
 
+void execSql(const QString &sql, const QVariantHash &params)
+{
+    db::Query q(&app::dbhouse()->adoacccon);
+    q.sql().add(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.paramByName(it.key()) = it.value();
+    q.execSQL();
+}
+
 qint64 insertRow(const QString &table, const Columns &columns)
 {
     QStringList names, params;

@@ -3,6 +3,7 @@
 // tests that need data the pages did not type.
 #include <QString>
 #include <QVariant>
+#include <QVariantHash>
 
 #include <utility>
 #include <vector>
@@ -11,6 +12,10 @@ namespace testsupport {
 
 // Column name and value; a null QVariant stores NULL.
 using Columns = std::vector<std::pair<QString, QVariant>>;
+
+// Runs one statement through the program's connection, its :names bound
+// from params.
+void execSql(const QString &sql, const QVariantHash &params = {});
 
 // Inserts one row through the program's connection; returns its iid.
 qint64 insertRow(const QString &table, const Columns &columns);
