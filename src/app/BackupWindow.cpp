@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -93,7 +94,8 @@ bool IsFileLocked(const QString &path)
     return locked;
 }
 
-bool copyDatabaseFile(const QString &from, const QString &to, const QByteArray &key, QString *error)
+bool copyDatabaseFile(const QString &from, const QString &to, const QByteArray &key, QString *error,
+                      const std::function<bool()> &beforeReplace)
 {
     // The copy takes the old copy's place only once it is on the disk
     // whole: synced, as long as the database, and opening with the key with
@@ -101,8 +103,9 @@ bool copyDatabaseFile(const QString &from, const QString &to, const QByteArray &
     // double the time of a big backup for what the sync has told already.
     return core::copyFileSafely(
         from, to, error, kPrivateFile,
-        [&key](const QString &written, QString *why) {
-            return db::Connection::checkFile(written, key, why, db::Connection::Check::Header);
+        [&key, &beforeReplace](const QString &written, QString *why) {
+            return db::Connection::checkFile(written, key, why, db::Connection::Check::Header)
+                   && (!beforeReplace || beforeReplace());
         },
         core::ReadBack::No);
 }
@@ -114,47 +117,82 @@ QString backupFileIn(const QString &folder)
 }
 
 bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString &backupFolder,
-                    QWidget *parent)
+                    QWidget *parent, const std::function<bool()> &earlierStepsGood)
 {
     const QString datDir = QFileInfo(dbPath).absolutePath();
     const QString compacted = datDir + QStringLiteral("/tmpDB.mdb");
     QFile::remove(compacted);
     processPending();
+    bool exported = true;
     try {
-        {
-            db::Connection source;
-            source.setDatabase(dbPath, key);
-            source.open();
-            source.exportTo(compacted);
-        }
-        processPending();
-        // The database is replaced only by a file that opens with the key
-        // and whose every page the engine has walked.
-        QString why;
-        if (!db::Connection::checkFile(compacted, key, &why))
-            throw db::DbError(QStringLiteral("compacted file: ") + why);
-        if (!QFile::setPermissions(compacted, QFile::ReadOwner | QFile::WriteOwner))
-            throw db::DbError(QStringLiteral("compacted file: cannot make it private"));
-        if (auto &hook = backupBeforeReplaceHook())
-            hook();
-        // One atomic step: the database is the old file until the new one
-        // stands under its name.
-        if (std::rename(QFile::encodeName(compacted).constData(),
-                        QFile::encodeName(dbPath).constData())
-            != 0)
-            throw db::DbError(QStringLiteral("cannot replace the database"));
-        syncFolder(datDir);
+        db::Connection source;
+        source.setDatabase(dbPath, key);
+        source.open();
+        source.exportTo(compacted);
     } catch (const std::exception &) {
+        exported = false;
+    }
+    if (earlierStepsGood && !earlierStepsGood()) {
+        QFile::remove(compacted);
+        return false;
+    }
+    if (!exported) {
         QFile::remove(compacted);
         ui::showMessage(QStringLiteral("数据库备份失败"), parent);
         return false;
     }
     processPending();
-    if (!copyDatabaseFile(dbPath, backupFileIn(backupFolder), key)) {
-        ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
+
+    // The engine walks every page of the compacted file while it is being
+    // copied into the backup folder. The database is replaced only by a
+    // file that passed that walk, and the backup copy takes the old copy's
+    // place only after the database was replaced.
+    struct Verdict {
+        bool ok = false;
+        QString why;
+    };
+    auto structure = std::async(std::launch::async, [compacted, key] {
+        Verdict v;
+        v.ok = db::Connection::checkFile(compacted, key, &v.why);
+        return v;
+    });
+    bool replaceTried = false;
+    bool replaced = false;
+    const auto replaceDatabase = [&] {
+        replaceTried = true;
+        try {
+            const Verdict v = structure.get();
+            if (!v.ok)
+                throw db::DbError(QStringLiteral("compacted file: ") + v.why);
+            if (!QFile::setPermissions(compacted, QFile::ReadOwner | QFile::WriteOwner))
+                throw db::DbError(QStringLiteral("compacted file: cannot make it private"));
+            if (auto &hook = backupBeforeReplaceHook())
+                hook();
+            // One atomic step: the database is the old file until the new
+            // one stands under its name.
+            if (std::rename(QFile::encodeName(compacted).constData(),
+                            QFile::encodeName(dbPath).constData())
+                != 0)
+                throw db::DbError(QStringLiteral("cannot replace the database"));
+            syncFolder(datDir);
+            replaced = true;
+        } catch (const std::exception &) {}
+        return replaced;
+    };
+    const bool copied =
+        copyDatabaseFile(compacted, backupFileIn(backupFolder), key, nullptr, replaceDatabase);
+    if (!replaceTried)
+        replaceDatabase(); // the copy failed before it was checked
+    if (!replaced) {
+        QFile::remove(compacted);
+        ui::showMessage(QStringLiteral("数据库备份失败"), parent);
         return false;
     }
     processPending();
+    if (!copied) {
+        ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
+        return false;
+    }
     return true;
 }
 
@@ -177,13 +215,21 @@ bool backupSteps(const QString &backupFolder, QWidget *parent)
                             parent);
             return false;
         }
-        if (!copyDatabaseFile(dbPath, dir + QStringLiteral("tmp/") + kBackupName,
-                              core::databaseKey())) {
+        // The copy into tmp and the compaction only read the database, so
+        // the copy runs beside the compaction; nothing is replaced unless
+        // the copy is good.
+        const QByteArray key = core::databaseKey();
+        const QString tmpCopy = dir + QStringLiteral("tmp/") + kBackupName;
+        auto copied = std::async(std::launch::async, [dbPath, tmpCopy, key] {
+            return copyDatabaseFile(dbPath, tmpCopy, key);
+        });
+        const auto copyGood = [&] {
+            if (copied.get())
+                return true;
             ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
             return false;
-        }
-        processPending();
-        if (!CompactAndCopy(dbPath, core::databaseKey(), backupFolder, parent))
+        };
+        if (!CompactAndCopy(dbPath, key, backupFolder, parent, copyGood))
             return false;
     }
     // Reaches the database through the data module's connection, which

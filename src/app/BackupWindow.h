@@ -20,19 +20,22 @@ namespace app {
 bool IsFileLocked(const QString &path);
 
 // Copies a database file so that the copy takes the place of an older one
-// only when all of it is on the disk, reads back as the original and opens
-// with the key; the copy is private to its owner.
+// only when all of it is on the disk, is as long as the original, opens with
+// the key and beforeReplace, if given, returns true; the copy is private to
+// its owner.
 bool copyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
-                      QString *error = nullptr);
+                      QString *error = nullptr, const std::function<bool()> &beforeReplace = {});
 
 // The backup file inside a folder; a root folder keeps its single '/'.
 QString backupFileIn(const QString &folder);
 
 // Compacts the database into dat/tmpDB.mdb, checks the result, puts it in
 // place of the database and copies it into the backup folder. Shows its
-// own failure message and returns false on failure.
+// own failure message and returns false on failure. earlierStepsGood, if
+// given, is asked once the compacted file is written and before anything is
+// replaced; when it returns false (it has said why), nothing is replaced.
 bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString &backupFolder,
-                    QWidget *parent);
+                    QWidget *parent, const std::function<bool()> &earlierStepsGood = {});
 
 // The whole backup in its order, into the given folder; shows its messages
 // and reopens the connection and the list at the end. True on success;

@@ -11,6 +11,7 @@
 #include "app/TFormmain.h"
 #include "core/AppConfig.h"
 #include "core/InstanceLock.h"
+#include "core/SafeFile.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/SmallDisk.h"
@@ -200,6 +201,9 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
         SCOPED_TRACE(c.name);
         BackupFixture f;
         const Rows before = waybillsIn(f.dbPath);
+        // A copy from an earlier backup stays as it was.
+        QDir().mkpath(f.dir + "backup");
+        ASSERT_TRUE(core::writeFileSafely(f.dir + "backup/wgmry.mdb", "earlier copy", nullptr));
         c.setUp(f);
         const QString message = c.message.isEmpty()
                                     ? "其他程序可能正在使用文件 " + f.dbPath + "，请关闭后再执行！"
@@ -222,6 +226,9 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
         EXPECT_TRUE(db::Connection::checkFile(f.dbPath, core::databaseKey()));
         EXPECT_EQ(lastBackupDate(), QDate(2001, 2, 3));
         EXPECT_FALSE(QFile::exists(f.dir + "dat/tmpDB.mdb"));
+        QFile earlier(f.dir + "backup/wgmry.mdb");
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "earlier copy");
         f.expectReopened();
     }
 }
