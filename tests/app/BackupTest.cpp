@@ -229,6 +229,7 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
         QFile earlier(f.dir + "backup/wgmry.mdb");
         ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
         EXPECT_EQ(earlier.readAll(), "earlier copy");
+        EXPECT_EQ(entries(f.dir + "backup"), QStringList{"wgmry.mdb"}) << "no temporary copy left";
         f.expectReopened();
     }
 }
