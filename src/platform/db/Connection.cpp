@@ -304,11 +304,30 @@ void Connection::noteEdited(Query *q)
 
 // ---- files ------------------------------------------------------------------
 
+namespace {
+
+// A database file is its owner's alone from its first byte on; the
+// engine's journal takes the same mode.
+void createEmptyFile(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("\"%1\" exists already").arg(path));
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(QStringLiteral("Cannot create \"%1\": %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+}
+
+} // namespace
+
 void Connection::exportTo(const QString &targetPath)
 {
     sqlite3 *db = handle();
-    // The connection never creates files; make the empty target first.
-    createFile(targetPath, m_key);
+    // The connection never creates files; make the empty target first. The
+    // attachment gives it the key, and the export its header.
+    createEmptyFile(targetPath);
     {
         // File name and key travel as parameters, never inside the text.
         Statement attach(db, "ATTACH DATABASE ?1 AS compacted KEY ?2");
@@ -340,17 +359,8 @@ void Connection::exportTo(const QString &targetPath)
 
 void Connection::createFile(const QString &path, const QByteArray &key)
 {
-    if (QFileInfo::exists(path))
-        throw DbError(QStringLiteral("\"%1\" exists already").arg(path));
+    createEmptyFile(path);
     const QByteArray p = path.toUtf8();
-    // A database file is its owner's alone from its first byte on; the
-    // engine's journal takes the same mode.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw DbError(QStringLiteral("Cannot create \"%1\": %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    ::close(fd);
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK && !key.isEmpty())
