@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/ScratchDatabase.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,6 @@ class GridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString path = tmp.path() + "/g.db";
-        db::Connection::createFile(path, "k");
-        conn.setDatabase(path, "k");
-        conn.execScript(
-            "CREATE TABLE t (iid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE NOCASE,"
-            " city TEXT COLLATE NOCASE, n INTEGER DEFAULT 0, sfdy BOOLEAN NOT NULL DEFAULT 0,"
-            " sfxz BOOLEAN NOT NULL DEFAULT 0, k INTEGER DEFAULT 0, memo TEXT);");
         grid.setObjectName("grid");
         grid.setColumns(columns());
         grid.setShowSerialNo(true);
@@ -122,8 +116,11 @@ protected:
     }
     void setCurrent(int row, int column) { grid.setCurrentIndex(shown().index(row, column)); }
 
-    QTemporaryDir tmp;
-    db::Connection conn;
+    testsupport::ScratchDatabase scratch{
+        "CREATE TABLE t (iid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE NOCASE,"
+        " city TEXT COLLATE NOCASE, n INTEGER DEFAULT 0, sfdy BOOLEAN NOT NULL DEFAULT 0,"
+        " sfxz BOOLEAN NOT NULL DEFAULT 0, k INTEGER DEFAULT 0, memo TEXT);"};
+    db::Connection &conn = scratch.conn;
     db::Query q{&conn};
     db::DataSource ds{&q};
     grid::DBGridEh grid;

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include "support/ScratchDatabase.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -93,13 +94,6 @@ class StorageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path = tmp.path() + "/s.db";
-        db::Connection::createFile(path, "k");
-        conn.setDatabase(path, "k");
-        conn.execScript(
-            "CREATE TABLE t (iid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE NOCASE,"
-            " addr TEXT COLLATE NOCASE, n DOUBLE DEFAULT 0, k INTEGER DEFAULT 0, d DATETIME,"
-            " b BOOLEAN NOT NULL DEFAULT 0);");
         const QStringList surnames = {"张", "李", "王", "赵", "Ann", "bob", "", "欧阳"};
         db::Connection::Transaction tx(conn);
         db::Query ins(&conn);
@@ -151,9 +145,12 @@ protected:
     }
 
     static constexpr int kRows = 700; // more than two blocks of keyed rows
-    QTemporaryDir tmp;
-    QString path;
-    db::Connection conn;
+    testsupport::ScratchDatabase scratch{
+        "CREATE TABLE t (iid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE NOCASE,"
+        " addr TEXT COLLATE NOCASE, n DOUBLE DEFAULT 0, k INTEGER DEFAULT 0, d DATETIME,"
+        " b BOOLEAN NOT NULL DEFAULT 0);"};
+    const QString &path = scratch.path;
+    db::Connection &conn = scratch.conn;
 };
 
 TEST_F(StorageTest, KeyedRowsShowSortAndFindAsHeldRowsDo)

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include "support/ScratchDatabase.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,6 @@ namespace {
 
 class DbTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        path = tmp.path() + "/t.db";
-        db::Connection::createFile(path, "k1");
-        conn.setDatabase(path, "k1");
-        conn.execScript(
-            "CREATE TABLE t (iid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE NOCASE,"
-            " n DOUBLE DEFAULT 0, k INTEGER, d DATETIME, b BOOLEAN NOT NULL DEFAULT 0);");
-    }
     void insert(const QVariant &name, const QVariant &n, const QVariant &k, const QVariant &d,
                 bool b)
     {
@@ -35,9 +27,13 @@ protected:
         q.paramByName("b") = b;
         q.execSQL();
     }
-    QTemporaryDir tmp;
-    QString path;
-    db::Connection conn;
+    testsupport::ScratchDatabase scratch{
+        "CREATE TABLE t (iid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE NOCASE,"
+        " n DOUBLE DEFAULT 0, k INTEGER, d DATETIME, b BOOLEAN NOT NULL DEFAULT 0);",
+        "k1"};
+    QTemporaryDir &tmp = scratch.tmp;
+    const QString &path = scratch.path;
+    db::Connection &conn = scratch.conn;
 };
 
 TEST_F(DbTest, ParametersOfEachKindAndNullsReadAsEmpty)
