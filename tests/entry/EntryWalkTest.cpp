@@ -4,6 +4,7 @@
 #include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
+#include "support/TestData.h"
 
 #include "app/DataModule.h"
 #include "app/ProgramMain.h"
@@ -36,14 +37,13 @@ QString focused()
 
 void addSender(const QString &name, const QString &initials)
 {
-    db::Query &q = app::dbhouse()->qins;
-    app::setSql(q,
-                {"insert into tb_fhrxxb(tbyhm,tbyhmpy,dwmc,sf,sq,dq,jjrdz,dh,sjhm,csmc,yzbm,bzsm)"
-                 " values(:n,:py,'某某公司','广东省','深圳市','福田区','深南大道1号','0755-1',"
-                 "'13800000000','深圳','518000','老客户')"});
-    q.paramByName("n") = name;
-    q.paramByName("py") = initials;
-    q.execSQL();
+    // clang-format off
+    testsupport::insertRow("tb_fhrxxb",
+        {{"tbyhm", name}, {"tbyhmpy", initials}, {"dwmc", "某某公司"},
+         {"sf", "广东省"}, {"sq", "深圳市"}, {"dq", "福田区"},
+         {"jjrdz", "深南大道1号"}, {"dh", "0755-1"}, {"sjhm", "13800000000"},
+         {"csmc", "深圳"}, {"yzbm", "518000"}, {"bzsm", "老客户"}});
+    // clang-format on
     app::TFormmain::loadLookupData();
 }
 

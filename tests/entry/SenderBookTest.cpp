@@ -2,6 +2,7 @@
 // deleting senders, the required fields, the list as it stands after each.
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
+#include "support/TestData.h"
 
 #include "app/DataModule.h"
 #include "app/ProgramMain.h"
@@ -43,13 +44,12 @@ QVector<QStringList> senders()
 
 void addSender(const QString &name, const QString &company, const QVariant &pinyin)
 {
-    db::Query q(&app::dbhouse()->adoacccon);
-    q.sql().add(
-        "insert into tb_fhrxxb(tbyhm,tbyhmpy,jjr,dwmc,csmc,bzsm) values(:n,:p,:n,:d,'杭州','备')");
-    q.paramByName("n") = name;
-    q.paramByName("p") = pinyin;
-    q.paramByName("d") = company;
-    q.execSQL();
+    testsupport::insertRow("tb_fhrxxb", {{"tbyhm", name},
+                                         {"tbyhmpy", pinyin},
+                                         {"jjr", name},
+                                         {"dwmc", company},
+                                         {"csmc", "杭州"},
+                                         {"bzsm", "备"}});
 }
 
 class Senders : public ::testing::Test {
