@@ -20,9 +20,9 @@ namespace app {
 bool IsFileLocked(const QString &path);
 
 // Copies a database file so that the copy takes the place of an older one
-// only when all of it is on the disk, is as long as the original, opens with
-// the key and beforeReplace, if given, returns true; the copy is private to
-// its owner.
+// only when all of it is on the disk, is as long as the file it copies, opens
+// with the key and beforeReplace, if given, returns true; the copy is private
+// to its owner.
 bool copyDatabaseFile(const QString &from, const QString &to, const QByteArray &key,
                       QString *error = nullptr, const std::function<bool()> &beforeReplace = {});
 

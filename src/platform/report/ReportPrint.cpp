@@ -304,7 +304,7 @@ QString decodePpdLine(const QByteArray &line)
 
 QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &language)
 {
-    // "*Main Spec/Text: Value"; a quoted value may run over several lines.
+    // "*Keyword Option/Text: Value"; a quoted value may run over several lines.
     static const QRegularExpression statement(
         QStringLiteral("^\\*([^\\s:%][^\\s:]*)(?:\\s+([^:/]+?))?(?:/([^:]*))?\\s*(?::\\s*(.*))?$"));
     const QString baseLanguage = language.section(QLatin1Char('_'), 0, 0);
@@ -327,14 +327,14 @@ QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &
         if (!m.hasMatch())
             continue;
         const QString main = m.captured(1);
-        const QString spec = m.captured(2).trimmed();
+        const QString option = m.captured(2).trimmed();
         const QString text = m.captured(3).trimmed();
         const QString value = m.captured(4).trimmed();
         if (value.startsWith(QLatin1Char('"')) && value.count(QLatin1Char('"')) == 1)
             inQuote = true;
 
         if (main == QLatin1String("OpenUI") || main == QLatin1String("JCLOpenUI")) {
-            const QString key = spec.startsWith(QLatin1Char('*')) ? spec.mid(1) : spec;
+            const QString key = option.startsWith(QLatin1Char('*')) ? option.mid(1) : option;
             if (key.isEmpty() || key == QLatin1String("PageSize")
                 || key == QLatin1String("PageRegion") || index.contains(key)) {
                 current = -2;
@@ -345,20 +345,20 @@ QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &
             options.append({key, text.isEmpty() ? key : text, QString(), {}});
         } else if (main == QLatin1String("CloseUI") || main == QLatin1String("JCLCloseUI")) {
             current = -1;
-        } else if (main.startsWith(QLatin1String("Default")) && spec.isEmpty()) {
+        } else if (main.startsWith(QLatin1String("Default")) && option.isEmpty()) {
             defaults.insert(main.mid(7), value);
         } else if (const int dot = main.indexOf(QLatin1Char('.')); dot > 0) {
             const QString lang = main.left(dot);
             const int rank = lang == language ? 2 : lang == baseLanguage ? 1 : 0;
-            if (rank == 0 || spec.isEmpty() || text.isEmpty())
+            if (rank == 0 || option.isEmpty() || text.isEmpty())
                 continue;
             const QString what = main.mid(dot + 1);
             const QString key =
-                what == QLatin1String("Translation") ? spec : what + QLatin1Char('\n') + spec;
+                what == QLatin1String("Translation") ? option : what + QLatin1Char('\n') + option;
             if (texts.value(key).first < rank)
                 texts.insert(key, {rank, text});
-        } else if (current >= 0 && main == options.at(current).key && !spec.isEmpty()) {
-            options[current].choices.append({spec, text.isEmpty() ? spec : text});
+        } else if (current >= 0 && main == options.at(current).key && !option.isEmpty()) {
+            options[current].choices.append({option, text.isEmpty() ? option : text});
         }
     }
 
