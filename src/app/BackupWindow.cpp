@@ -101,13 +101,12 @@ bool copyDatabaseFile(const QString &from, const QString &to, const QByteArray &
     // whole: synced, as long as the database, and opening with the key with
     // as many pages as its size holds. A second full read of it would
     // double the time of a big backup for what the sync has told already.
-    return core::copyFileSafely(
-        from, to, error, kPrivateFile,
-        [&key, &beforeReplace](const QString &written, QString *why) {
-            return db::Connection::checkFile(written, key, why, db::Connection::Check::Header)
-                   && (!beforeReplace || beforeReplace());
-        },
-        core::ReadBack::No);
+    return core::copyFileSafely(from, to, error, kPrivateFile,
+                                [&key, &beforeReplace](const QString &written, QString *why) {
+                                    return db::Connection::checkFile(written, key, why,
+                                                                     db::Connection::Check::Header)
+                                           && (!beforeReplace || beforeReplace());
+                                });
 }
 
 QString backupFileIn(const QString &folder)

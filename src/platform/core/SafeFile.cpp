@@ -6,7 +6,6 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -320,7 +319,7 @@ bool PendingFile::replaceTarget()
 // ---- copyFileSafely -------------------------------------------------------
 
 bool copyFileSafely(const QString &source, const QString &target, QString *error, mode_t mode,
-                    const CopyCheck &check, ReadBack readBack)
+                    const CopyCheck &check)
 {
     QString why;
     const auto failed = [&](const QString &reason) {
@@ -349,7 +348,7 @@ bool copyFileSafely(const QString &source, const QString &target, QString *error
         }
     } remover{temporary};
 
-    std::unique_ptr<char[]> buffer(new char[CopyChunk]);
+    std::unique_ptr<char[]> buffer;
     off_t copied = 0;
     // The kernel copies within the system without passing the bytes through
     // this process; where it cannot (another kind of file system), the copy
@@ -370,6 +369,7 @@ bool copyFileSafely(const QString &source, const QString &target, QString *error
             if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
                 return failed(errnoText(errno));
             inKernel = false;
+            buffer.reset(new char[CopyChunk]);
         }
         const ssize_t n = readFull(in.fd, buffer.get(), CopyChunk, copied);
         if (n < 0)
@@ -387,21 +387,6 @@ bool copyFileSafely(const QString &source, const QString &target, QString *error
         return failed(errnoText(errno));
     if (copied != sourceInfo.st_size || written.st_size != sourceInfo.st_size)
         return failed(QStringLiteral("复制的文件大小与源文件不符"));
-
-    // Read back what the disk holds, not what the cache still has.
-    if (readBack == ReadBack::FromDisk)
-        ::posix_fadvise(out.fd, 0, 0, POSIX_FADV_DONTNEED);
-    std::unique_ptr<char[]> again(readBack == ReadBack::FromDisk ? new char[CopyChunk] : nullptr);
-    for (off_t at = 0; readBack == ReadBack::FromDisk; at += off_t(CopyChunk)) {
-        const ssize_t a = readFull(in.fd, buffer.get(), CopyChunk, at);
-        const ssize_t b = readFull(out.fd, again.get(), CopyChunk, at);
-        if (a < 0 || b < 0)
-            return failed(errnoText(errno));
-        if (a != b || std::memcmp(buffer.get(), again.get(), size_t(a)) != 0)
-            return failed(QStringLiteral("复制的文件内容与源文件不符"));
-        if (a == 0)
-            break;
-    }
 
     if (::fchmod(out.fd, mode) != 0)
         return failed(errnoText(errno));

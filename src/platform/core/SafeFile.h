@@ -79,12 +79,9 @@ using CopyCheck = std::function<bool(const QString &temporary, QString *why)>;
 // Copies source over target: into a temporary beside the target, every write
 // checked, synced, its size compared with the source's, given the permission
 // bits mode (0600 for a private copy), passed by check when one is given,
-// renamed over the target, the folder synced. With ReadBack::FromDisk its
-// bytes are also read back from the disk and compared with the source first
-// (a second full read). On failure the old target is untouched and the
-// temporary removed.
-enum class ReadBack { No, FromDisk };
+// renamed over the target, the folder synced. On failure the old target is
+// untouched and the temporary removed.
 bool copyFileSafely(const QString &source, const QString &target, QString *error, mode_t mode,
-                    const CopyCheck &check = {}, ReadBack readBack = ReadBack::FromDisk);
+                    const CopyCheck &check = {});
 
 } // namespace core
