@@ -32,12 +32,9 @@ ResultSet KeyedRows::read(const std::vector<qint64> &wanted, const std::vector<i
         select << RowWriter::quoted(m_fields[size_t(c)].origin);
         fields.push_back(m_fields[size_t(c)]);
     }
-    QString marks;
-    for (int i = 1; i <= kBlockRows; ++i)
-        marks += (i > 1 ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i);
     Statement st(m_db, QStringLiteral("select %1 from %2 where %3 in (%4)")
                            .arg(select.join(QLatin1Char(',')), RowWriter::quoted(m_table),
-                                select.first(), marks)
+                                select.first(), RowWriter::numberedParameters(1, kBlockRows))
                            .toUtf8());
     ResultSet found;
     found.setFields(fields);

@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace db {
 
@@ -18,6 +17,15 @@ QString RowWriter::quoted(const QString &identifier)
     QString q = identifier;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString RowWriter::numberedParameters(int first, int count)
+{
+    QString marks;
+    marks.reserve(count * 6);
+    for (int i = 0; i < count; ++i)
+        marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(first + i);
+    return marks;
 }
 
 void RowWriter::update(qint64 key, const QString &column, const QVariant &value)
@@ -35,36 +43,22 @@ void RowWriter::updateMany(const std::vector<qint64> &keys, const QString &colum
 {
     if (keys.empty())
         return;
-    // A full batch reuses one prepared statement; the last, shorter one
-    // has its own.
-    auto text = [&](int n) {
-        QString marks;
-        marks.reserve(n * 6);
-        for (int i = 0; i < n; ++i)
-            marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 2);
-        return QStringLiteral("update %1 set %2 = ?1 where iid in (%3)")
-            .arg(quoted(m_table), quoted(column), marks)
-            .toUtf8();
-    };
-    const size_t total = keys.size();
-    std::unique_ptr<Statement> full;
-    for (size_t from = 0; from < total; from += kKeysPerStatement) {
-        const int n = int(std::min<size_t>(kKeysPerStatement, total - from));
-        std::unique_ptr<Statement> last;
-        Statement *st;
-        if (n == kKeysPerStatement) {
-            if (!full)
-                full = std::make_unique<Statement>(m_db, text(n));
-            st = full.get();
-        } else {
-            last = std::make_unique<Statement>(m_db, text(n));
-            st = last.get();
+    // One prepared statement for every batch; the places the last batch
+    // leaves over hold NULL, which matches no key.
+    const int places = int(std::min<size_t>(kKeysPerStatement, keys.size()));
+    Statement st(m_db, QStringLiteral("update %1 set %2 = ?1 where iid in (%3)")
+                           .arg(quoted(m_table), quoted(column), numberedParameters(2, places))
+                           .toUtf8());
+    for (size_t from = 0; from < keys.size(); from += size_t(places)) {
+        st.reset();
+        st.bind(1, value);
+        for (int i = 0; i < places; ++i) {
+            if (from + size_t(i) < keys.size())
+                st.bindInt64(i + 2, keys[from + size_t(i)]);
+            else
+                st.bindNull(i + 2);
         }
-        st->reset();
-        st->bind(1, value);
-        for (int i = 0; i < n; ++i)
-            st->bindInt64(i + 2, keys[from + size_t(i)]);
-        st->run();
+        st.run();
     }
 }
 

@@ -23,6 +23,8 @@ public:
 
     // Identifiers in statements the layer writes itself.
     static QString quoted(const QString &identifier);
+    // "?first,?first+1,…": count numbered parameters for an "in (…)" list.
+    static QString numberedParameters(int first, int count);
 
 private:
     sqlite3 *m_db;
