@@ -377,10 +377,7 @@ void Query::close()
     if (!m_open)
         return;
     if (m_pending) {
-        if (m_keyed)
-            m_keyed->keys.pop_back();
-        else
-            m_rows.removeLastRow();
+        removeLastStoredRow();
         m_pending = false;
     }
     // The rows stay held: an identical open may take them again.
@@ -654,10 +651,7 @@ int Query::appendRow(const QVariantHash &values)
         } catch (...) {
             m_pending = false;
             m_order.pop_back();
-            if (m_keyed)
-                m_keyed->keys.pop_back();
-            else
-                m_rows.removeLastRow();
+            removeLastStoredRow();
             throw;
         }
     }
@@ -710,6 +704,14 @@ void Query::postPendingRow(const QHash<int, QVariant> &typed)
         m_rows.appendNullRow();
 }
 
+void Query::removeLastStoredRow()
+{
+    if (m_keyed)
+        m_keyed->keys.pop_back();
+    else
+        m_rows.removeLastRow();
+}
+
 void Query::dropPendingRow()
 {
     if (!m_pending)
@@ -717,12 +719,9 @@ void Query::dropPendingRow()
     m_pending = false;
     const int pos = recordCount() - 1;
     m_order.pop_back();
-    if (m_keyed) {
-        m_keyed->keys.pop_back();
+    removeLastStoredRow();
+    if (m_keyed)
         m_keyed->forget();
-    } else {
-        m_rows.removeLastRow();
-    }
     emit rowRemoved(pos);
     if (isEmpty()) {
         m_pos = 0;

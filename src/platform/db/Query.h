@@ -172,6 +172,8 @@ private:
     qint64 keyOf(int pos) const;
     void moveTo(int pos);
     void dropPendingRow();
+    // Removes the last row held (keyed or not), not its place in the order.
+    void removeLastStoredRow();
     // Posts the new row with these values (column -> value, normalised).
     void postPendingRow(const QHash<int, QVariant> &values);
     void afterRollback();
