@@ -500,10 +500,7 @@ BenchProgram::StartTimes BenchProgram::start()
     StartTimes times;
     QElapsedTimer clock;
     clock.start();
-    app::resetTerminateRequest();
-    app::state() = app::ProgramState();
-    m_program = std::make_unique<app::Program>(print::wiring());
-    m_program->start();
+    m_program = testsupport::startProgram(print::wiring());
     const qint64 created = clock.nsecsElapsed();
     qint64 loginFrom = 0, loginTo = 0;
     {

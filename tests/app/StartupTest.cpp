@@ -155,10 +155,7 @@ TEST(Startup, WrongPasswordKeepsTheDialogOpen)
 {
     MsgRecorder msgs;
     ProgramFolder folder;
-    app::resetTerminateRequest();
-    app::state() = app::ProgramState();
-    app::Program program;
-    program.start();
+    const auto program = startProgram({});
     DialogAnswers answers;
     answers.handlers["Formlogin"] = [&](QDialog *d) {
         d->findChild<QComboBox *>("ComboBox1")->setEditText("001");
@@ -171,26 +168,23 @@ TEST(Startup, WrongPasswordKeepsTheDialogOpen)
         QTest::keyClick(d->findChild<QLineEdit *>("Edit1"), Qt::Key_Return);
         return -1;
     };
-    program.show();
+    program->show();
     EXPECT_TRUE(app::state().LoginOk);
 }
 
 TEST(Startup, ClosingTheLoginOtherwiseEndsTheProgram)
 {
     ProgramFolder folder;
-    app::resetTerminateRequest();
-    app::state() = app::ProgramState();
-    app::Program program;
-    program.start();
+    const auto program = startProgram({});
     DialogAnswers answers;
     answers.handlers["Formlogin"] = [](QDialog *d) {
         QTest::keyClick(d, Qt::Key_Escape);
         return -1;
     };
-    program.show();
+    program->show();
     EXPECT_FALSE(app::state().LoginOk);
     EXPECT_TRUE(app::terminateRequested());
-    EXPECT_TRUE(program.mainWindow()->statusPanel(0)->text().isEmpty());
+    EXPECT_TRUE(program->mainWindow()->statusPanel(0)->text().isEmpty());
     app::resetTerminateRequest();
 }
 
@@ -222,12 +216,9 @@ TEST(Startup, MissingWronglyKeyedEmptyOrForeignDatabaseGivesDataError)
         QByteArray before;
         if (QFile f(path); f.open(QIODevice::ReadOnly))
             before = f.readAll();
-        app::resetTerminateRequest();
-        app::state() = app::ProgramState();
-        app::Program program;
-        program.start();
+        const auto program = startProgram({});
         DialogAnswers answers; // the login dialog must not even be answered
-        program.show();
+        program->show();
         EXPECT_EQ(msgs.texts(), QStringList{"data error"});
         EXPECT_TRUE(app::terminateRequested());
         EXPECT_FALSE(app::state().LoginOk);

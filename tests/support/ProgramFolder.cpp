@@ -58,12 +58,17 @@ int logInAsDefaultOperator(QDialog *login)
     return -1;
 }
 
-RunningProgram::RunningProgram(bool logIn)
+std::unique_ptr<app::Program> startProgram(const app::Wiring &wiring)
 {
     app::resetTerminateRequest();
     app::state() = app::ProgramState();
-    m_program = std::make_unique<app::Program>(print::wiring());
-    m_program->start();
+    auto program = std::make_unique<app::Program>(wiring);
+    program->start();
+    return program;
+}
+
+RunningProgram::RunningProgram(bool logIn) : m_program(startProgram(print::wiring()))
+{
     DialogAnswers answers;
     answers.handlers[QStringLiteral("Formlogin")] = [logIn](QDialog *d) {
         return logIn ? logInAsDefaultOperator(d) : int(QDialog::Rejected);

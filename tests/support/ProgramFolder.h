@@ -12,7 +12,8 @@ class QDialog;
 
 namespace app {
 class Program;
-}
+struct Wiring;
+} // namespace app
 
 namespace testsupport {
 
@@ -48,6 +49,10 @@ private:
 
 // The database key and default operator password of a fresh folder.
 QString defaultPassword();
+
+// A program made and started afresh, the program-wide state and the end
+// request of an earlier run cleared; its show() is the caller's.
+std::unique_ptr<app::Program> startProgram(const app::Wiring &wiring);
 
 // Fills in and confirms the login dialog as operator "001" with the default
 // password; a DialogAnswers handler.
