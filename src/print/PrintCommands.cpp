@@ -211,13 +211,14 @@ void MarkWaybillsPrinted()
             q.paramByName(QStringLiteral("kdmc")).setAsString(app::state().PrintCourierName);
             q.paramByName(QStringLiteral("sfdy")).setAsInteger(1);
             db::Param serial = q.paramByName(QStringLiteral("hbxh"));
+            const db::Field stagedSerial = staged.fieldByName(QStringLiteral("hbxh"));
             int done = 0;
             staged.first();
             while (!staged.eof()) {
                 // A row that fails by itself stays unmarked; the others are
                 // still stamped.
                 try {
-                    serial.setAsInteger(staged.fieldByName(QStringLiteral("hbxh")).asInteger());
+                    serial.setAsInteger(stagedSerial.asInteger());
                     q.execSQL();
                 } catch (const std::exception &) {
                     if (!d->adoacccon.transactionAlive())
