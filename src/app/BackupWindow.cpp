@@ -6,6 +6,7 @@
 #include "app/DataModule.h"
 #include "controls/FocusWatcher.h"
 #include "core/AppConfig.h"
+#include "core/FileAccess.h"
 #include "core/InstanceLock.h"
 #include "core/SafeFile.h"
 #include "ui/Dialogs.h"
@@ -54,6 +55,34 @@ void reopenConnectionAndList()
 
 bool g_backupRunning = false;
 
+// What the engine found walking a file.
+struct Verdict {
+    bool ok = false;
+    bool damaged = false;
+    QString why;
+};
+
+// A damaged database replaces no copy: the message says so and where the
+// earlier copies are.
+QString damagedText(const QString &dbPath, const QString &why, const QStringList &copies)
+{
+    QStringList kept;
+    for (const QString &copy : copies)
+        if (QFileInfo::exists(copy) && !kept.contains(copy))
+            kept << QDir::toNativeSeparators(copy);
+    // The engine's first line is enough to tell a technician where.
+    const QString detail = why.section(QLatin1Char('\n'), 0, 0).left(120);
+    QString text =
+        QStringLiteral("数据库 %1 已损坏，没有进行备份压缩").arg(QDir::toNativeSeparators(dbPath));
+    if (!detail.isEmpty())
+        text += QStringLiteral("（%1）").arg(detail);
+    text += QStringLiteral("。");
+    text += kept.isEmpty()
+                ? QStringLiteral("没有原有的备份。")
+                : QStringLiteral("原有的备份都已保留：%1。").arg(kept.join(QStringLiteral("、")));
+    return text;
+}
+
 // Copies of the database are as private as the database itself.
 constexpr mode_t kPrivateFile = 0600;
 
@@ -70,26 +99,15 @@ bool IsFileLocked(const QString &path)
     if (!QFileInfo::exists(path))
         return false;
     // Another copy of the program holds its lock for its whole run, also
-    // while it does nothing with the file.
-    if (core::InstanceLock::heldElsewhere(path))
+    // while it does nothing with the file; any other program that has the
+    // file open would lose what it writes once the file is replaced.
+    if (core::InstanceLock::heldElsewhere(path) || core::openedByOtherProcess(path))
         return true;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return true;
-    bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (!locked) {
-        // Database engines hold record locks, which flock does not see.
-        // An open-file-description lock conflicts with them, also with
-        // those of this process, and goes away with this descriptor alone.
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-        locked = ::fcntl(fd, F_OFD_SETLK, &fl) != 0;
-#else
-        locked = ::fcntl(fd, F_SETLK, &fl) != 0;
-#endif
-    }
+    // Database engines hold record locks while they read or write.
+    const bool locked = core::recordLockedElsewhere(fd);
     ::close(fd);
     return locked;
 }
@@ -146,10 +164,6 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
     // copied into the backup folder. The database is replaced only by a
     // file that passed that walk, and the backup copy takes the old copy's
     // place only after the database was replaced.
-    struct Verdict {
-        bool ok = false;
-        QString why;
-    };
     auto structure = std::async(std::launch::async, [compacted, key] {
         Verdict v;
         v.ok = db::Connection::checkFile(compacted, key, &v.why);
@@ -167,11 +181,19 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
                 throw db::DbError(QStringLiteral("compacted file: cannot make it private"));
             if (auto &hook = backupBeforeReplaceHook())
                 hook();
+            // The program's lock goes with the name: the new file is locked
+            // before it takes the name, so that no start finds it free.
+            core::InstanceLock *lock = core::InstanceLock::heldFor(dbPath);
+            if (lock && !lock->lockReplacement(compacted))
+                throw db::DbError(QStringLiteral("cannot lock the compacted file"));
             // One atomic step: the database is the old file until the new
             // one stands under its name.
-            if (std::rename(QFile::encodeName(compacted).constData(),
-                            QFile::encodeName(dbPath).constData())
-                != 0)
+            const bool renamed = std::rename(QFile::encodeName(compacted).constData(),
+                                             QFile::encodeName(dbPath).constData())
+                                 == 0;
+            if (lock)
+                lock->replacementDone(renamed);
+            if (!renamed)
                 throw db::DbError(QStringLiteral("cannot replace the database"));
             syncFolder(datDir);
             replaced = true;
@@ -197,6 +219,40 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
 
 namespace {
 
+QString inUseText(const QString &dbPath)
+{
+    return QStringLiteral("其他程序可能正在使用文件 ") + dbPath
+           + QStringLiteral("，请关闭后再执行！");
+}
+
+// The program's lock is on the file at the path; a file put there by
+// another hand while the program ran is locked now, unless another holds it.
+bool lockOnTheFileAtThePath(const QString &dbPath)
+{
+    core::InstanceLock *own = core::InstanceLock::heldFor(dbPath);
+    if (!own || own->stillAtPath())
+        return true;
+    const bool locked = own->lockReplacement(dbPath);
+    own->replacementDone(locked);
+    return locked;
+}
+
+// Why the backup cannot start, found without closing anything: the files
+// it writes are read-only, or another program has the database open.
+QString refusalBeforeClosing(const QString &dbPath)
+{
+    QString cause = core::readOnlyCause(dbPath);
+    if (cause.isEmpty()) {
+        const QString tmp = core::programDir() + QStringLiteral("tmp");
+        cause = core::readOnlyCause(QFileInfo::exists(tmp) ? tmp : core::programDir());
+    }
+    if (!cause.isEmpty())
+        return QStringLiteral("无法备份压缩数据库：%1。").arg(cause);
+    if (core::openedByOtherProcess(dbPath) || !lockOnTheFileAtThePath(dbPath))
+        return inUseText(dbPath);
+    return QString();
+}
+
 // Steps 2 to 8 of the backup, with the connection closed.
 bool backupSteps(const QString &backupFolder, QWidget *parent)
 {
@@ -209,21 +265,35 @@ bool backupSteps(const QString &backupFolder, QWidget *parent)
     }
     if (QFileInfo::exists(dbPath)) {
         if (IsFileLocked(dbPath)) {
-            ui::showMessage(QStringLiteral("其他程序可能正在使用文件 ") + dbPath
-                                + QStringLiteral("，请关闭后再执行！"),
-                            parent);
+            ui::showMessage(inUseText(dbPath), parent);
             return false;
         }
-        // The copy into tmp and the compaction only read the database, so
-        // the copy runs beside the compaction; nothing is replaced unless
-        // the copy is good.
+        // The check of the database, the copy into tmp and the compaction
+        // only read the database, so they run side by side; no copy takes
+        // the place of an earlier one before the check found the database
+        // whole, and nothing is replaced unless the copy is good.
         const QByteArray key = core::databaseKey();
         const QString tmpCopy = dir + QStringLiteral("tmp/") + kBackupName;
-        auto copied = std::async(std::launch::async, [dbPath, tmpCopy, key] {
-            return copyDatabaseFile(dbPath, tmpCopy, key);
+        const std::shared_future<Verdict> whole =
+            std::async(std::launch::async, [dbPath, key] {
+                Verdict v;
+                v.ok = db::Connection::checkFile(dbPath, key, &v.why,
+                                                 db::Connection::Check::Structure, &v.damaged);
+                return v;
+            }).share();
+        auto copied = std::async(std::launch::async, [dbPath, tmpCopy, key, whole] {
+            return copyDatabaseFile(dbPath, tmpCopy, key, nullptr,
+                                    [whole] { return whole.get().ok; });
         });
         const auto copyGood = [&] {
-            if (copied.get())
+            const bool copyOk = copied.get();
+            const Verdict &v = whole.get();
+            if (v.damaged) {
+                ui::showMessage(damagedText(dbPath, v.why, {tmpCopy, backupFileIn(backupFolder)}),
+                                parent);
+                return false;
+            }
+            if (copyOk)
                 return true;
             ui::showMessage(QStringLiteral("数据库备份没有成功！"), parent);
             return false;
@@ -253,6 +323,16 @@ bool runBackup(const QString &backupFolder, QWidget *parent)
     struct Running {
         ~Running() { g_backupRunning = false; }
     } running;
+
+    // A refusal that needs nothing closed leaves the connection and the list
+    // as they are.
+    if (const QString dbPath = core::databasePath(); QFileInfo::exists(dbPath)) {
+        const QString refusal = refusalBeforeClosing(dbPath);
+        if (!refusal.isEmpty()) {
+            ui::showMessage(refusal, parent);
+            return false;
+        }
+    }
 
     // Closing is done when close() returns: nothing to wait for.
     Tdbhouse *d = dbhouse();

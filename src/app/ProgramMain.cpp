@@ -4,6 +4,7 @@
 #include "app/Global.h"
 #include "app/LoginWindow.h"
 #include "app/TFormmain.h"
+#include "controls/FormWait.h"
 #include "core/AppSetup.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
@@ -15,6 +16,7 @@ namespace app {
 
 namespace {
 bool g_terminate = false;
+bool g_leaveSettingsFile = false;
 TFormlogin *g_login = nullptr;
 
 // The application object: an error that no handler caught ends the event,
@@ -31,9 +33,10 @@ public:
 };
 } // namespace
 
-void requestTerminate()
+void requestTerminate(bool leaveSettingsFile)
 {
     g_terminate = true;
+    g_leaveSettingsFile = g_leaveSettingsFile || leaveSettingsFile;
     // Carried out at the loop's next turn; modal loops close as cancelled.
     if (QWidget *modal = QApplication::activeModalWidget())
         if (auto *dlg = qobject_cast<QDialog *>(modal))
@@ -42,7 +45,11 @@ void requestTerminate()
 }
 
 bool terminateRequested() { return g_terminate; }
-void resetTerminateRequest() { g_terminate = false; }
+void resetTerminateRequest()
+{
+    g_terminate = false;
+    g_leaveSettingsFile = false;
+}
 
 TFormlogin *loginDialog() { return g_login; }
 
@@ -65,6 +72,7 @@ void Program::start()
     setGlobal(m_global.get());
     QApplication::setApplicationName(QString::fromLatin1(ui::appTitle()));
     QApplication::setApplicationDisplayName(QString::fromLatin1(ui::appTitle()));
+    showDatabaseWaits();
     m_main = std::make_unique<TFormmain>();
     m_dbhouse = std::make_unique<Tdbhouse>();
     setDbhouse(m_dbhouse.get());
@@ -77,7 +85,7 @@ void Program::show() { m_main->showMaximized(); }
 
 void Program::finish()
 {
-    if (m_global)
+    if (m_global && !g_leaveSettingsFile)
         m_global->SaveSettings();
 }
 

@@ -47,8 +47,11 @@ private:
 int ProgramMain(int &argc, char **argv, Wiring wiring);
 
 // Ending the program is a request carried out by the message loop; a modal
-// dialog that meets it closes as cancelled.
-void requestTerminate();
+// dialog that meets it closes as cancelled. A start refused for want of
+// rights to the program's files leaves the settings file alone: the run
+// changed nothing, and writing where the user may not would only add a
+// second message.
+void requestTerminate(bool leaveSettingsFile = false);
 bool terminateRequested();
 void resetTerminateRequest(); // for tests
 

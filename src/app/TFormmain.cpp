@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShowEvent>
@@ -179,7 +180,7 @@ void TFormmain::FormCreate()
         activateWindow();
     });
     if (m_instance->anotherRunning())
-        requestTerminate();
+        requestTerminate(m_instance->accessRefused());
     // Dates and times read and write in the program's own formats
     // ("yyyy-MM-dd", "H:mm:ss"); the desktop's settings are left alone.
 }
@@ -207,6 +208,24 @@ void TFormmain::loadLookupData()
     }
 }
 
+namespace {
+
+// A file that another program holds or that cannot be written is neither
+// missing nor damaged: the message says which.
+QString openFailureText(const db::DbError &e)
+{
+    switch (e.kind()) {
+    case db::DbError::Kind::Busy:
+        return QStringLiteral("另一个程序正在使用数据库 %1，本程序无法打开它。"
+                              "请先关闭那个程序，再启动本程序。")
+            .arg(QDir::toNativeSeparators(core::databasePath()));
+    case db::DbError::Kind::ReadOnly: return e.message() + QStringLiteral("。");
+    default: return QStringLiteral("data error");
+    }
+}
+
+} // namespace
+
 void TFormmain::FormShow()
 {
     Tdbhouse *d = dbhouse();
@@ -214,11 +233,18 @@ void TFormmain::FormShow()
     // 1. The connection.
     d->adoacccon.close();
     d->adoacccon.setDatabase(core::databasePath(), core::databaseKey());
-    try {
-        d->adoacccon.open();
-    } catch (const std::exception &) {
-        ui::showMessage(QStringLiteral("data error"));
-        requestTerminate();
+    // A start that is ending already (another program runs, or the folder
+    // may not be used) has said so and does not open the database.
+    if (!terminateRequested()) {
+        try {
+            d->adoacccon.open();
+        } catch (const db::DbError &e) {
+            ui::showMessage(openFailureText(e));
+            requestTerminate();
+        } catch (const std::exception &) {
+            ui::showMessage(QStringLiteral("data error"));
+            requestTerminate();
+        }
     }
     // 2. The login.
     st.LoginOk = false;

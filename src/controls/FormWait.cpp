@@ -2,6 +2,8 @@
 
 #include "ui_TFrmWait.h"
 
+#include "db/BusyWait.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -99,13 +101,13 @@ void TFrmWait::SetWaitText(const QString &text)
 
 void TFrmWait::setWaitProgress(int done, int total)
 {
-    if (total <= 0) {
-        ui->Label2->clear();
-        ui->Label2->hide();
-        return;
-    }
-    ui->Label2->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
-    ui->Label2->show();
+    setWaitNote(total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total) : QString());
+}
+
+void TFrmWait::setWaitNote(const QString &note)
+{
+    ui->Label2->setText(note);
+    ui->Label2->setVisible(!note.isEmpty());
 }
 
 QString TFrmWait::text() const { return ui->Label1->text(); }
@@ -128,6 +130,38 @@ void ShowWait(const QString &text)
 }
 
 TFrmWait *FrmWait() { return g_wait; }
+
+void showDatabaseWaits()
+{
+    // What the window showed before the wait, given back after it.
+    struct Before {
+        bool shown = false;
+        QString text, note;
+    };
+    static Before before;
+    db::busy::setObserver([](db::BusyEvent event, const QString &, int waitedMs) {
+        switch (event) {
+        case db::BusyEvent::Started:
+            before.shown = g_wait && g_wait->isVisible();
+            before.text = before.shown ? g_wait->text() : QString();
+            before.note = before.shown ? g_wait->progressText() : QString();
+            ShowWait(QStringLiteral("等待数据库…"));
+            [[fallthrough]];
+        case db::BusyEvent::Still:
+            // The thread is held inside the statement: the window is only
+            // painted, no event is served.
+            g_wait->setWaitNote(QStringLiteral("其他程序占用中，已等 %1 秒").arg(waitedMs / 1000));
+            g_wait->repaint();
+            break;
+        case db::BusyEvent::Ended:
+            if (!g_wait)
+                break;
+            g_wait->setWaitNote(before.note);
+            ShowWait(before.text);
+            break;
+        }
+    });
+}
 
 WaitProgress::WaitProgress(const QString &text, int total, int showFrom)
     : m_shown(total > 0 && total >= showFrom), m_total(total)

@@ -42,6 +42,8 @@ public:
     void SetWaitText(const QString &text);
     // "done / total" under the text; a total of 0 takes it away.
     void setWaitProgress(int done, int total);
+    // Any short line under the text; an empty one takes it away.
+    void setWaitNote(const QString &note);
 
     QString text() const;
     QString progressText() const; // empty when no count is shown
@@ -56,6 +58,11 @@ void ShowWait(const QString &text);
 
 // The wait window; nullptr before the first ShowWait.
 TFrmWait *FrmWait();
+
+// From now on a statement that waits for a database file that another
+// program holds shows the wait window after a moment, with the seconds
+// waited, until it gets the file or gives up.
+void showDatabaseWaits();
 
 // The wait window over a long loop: the text with "done / total", hidden
 // again when this goes. step() is cheap enough to call on every row: the

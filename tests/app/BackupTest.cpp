@@ -165,7 +165,7 @@ TEST(Backup, CopiesCompactsAndReopensTheList)
     EXPECT_EQ(f.msgs.texts(), QStringList{"备份成功！"});
     EXPECT_EQ(entries(f.dir + "backup"), QStringList{"wgmry.mdb"});
     EXPECT_EQ(entries(f.dir + "tmp"), QStringList{"wgmry.mdb"});
-    EXPECT_EQ(entries(f.dir + "dat"), (QStringList{"dzxcb.mdb", "dzxcb.mdb.lock"}));
+    EXPECT_EQ(entries(f.dir + "dat"), QStringList{"dzxcb.mdb"});
     EXPECT_EQ(waybillsIn(f.dir + "backup/wgmry.mdb").size(), 11);
     f.expectReopened();
 }
@@ -178,7 +178,7 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
         QString folder; // relative to the program folder; empty: default
         QString message;
     };
-    int lockFd = -1;
+    QProcess other;
     const QList<Case> cases = {
         {"folder under a regular file",
          [](BackupFixture &f) { QFile(f.dir + "afile").open(QIODevice::WriteOnly); }, "afile/sub",
@@ -189,10 +189,11 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
          },
          {},
          "数据库备份失败"},
-        {"database locked by another program",
+        {"database open in another program",
          [&](BackupFixture &f) {
-             lockFd = ::open(QFile::encodeName(f.dbPath).constData(), O_RDWR);
-             ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+             other.setStandardInputFile(f.dbPath);
+             other.start("sleep", {"30"});
+             ASSERT_TRUE(other.waitForStarted());
          },
          {},
          {}},
@@ -215,9 +216,9 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
             d->findChild<QLineEdit *>("Edit1")->setText(f.dir + c.folder);
         });
         app::backupBeforeReplaceHook() = nullptr;
-        if (lockFd >= 0) {
-            ::close(lockFd);
-            lockFd = -1;
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished();
             EXPECT_FALSE(QFile::exists(f.dir + "tmp/wgmry.mdb"));
         }
         EXPECT_EQ(result, 0) << "the window stays open";
@@ -303,37 +304,52 @@ TEST(Backup, LockedFilesAreInUse)
     EXPECT_FALSE(app::IsFileLocked(file));
     EXPECT_TRUE(app::IsFileLocked(tmp.path())) << "cannot be opened for writing";
 
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    EXPECT_TRUE(app::IsFileLocked(file)) << "flock";
-    ::close(fd);
-    EXPECT_FALSE(app::IsFileLocked(file));
+    // This program's own lock and its own engine writing do not count.
+    {
+        core::InstanceLock own(file);
+        ASSERT_EQ(own.tryAcquire(), core::InstanceLock::State::Held);
+        db::Connection writer;
+        writer.setDatabase(file, key);
+        writer.open();
+        writer.execScript("BEGIN IMMEDIATE; CREATE TABLE t(x);");
+        EXPECT_FALSE(app::IsFileLocked(file)) << "our own";
+        writer.execScript("COMMIT");
+    }
 
-    // A writer of the database engine holds record locks.
-    db::Connection writer;
-    writer.setDatabase(file, key);
-    writer.open();
-    writer.execScript("BEGIN IMMEDIATE; CREATE TABLE t(x);");
-    EXPECT_TRUE(app::IsFileLocked(file)) << "record lock";
-    writer.execScript("COMMIT");
-    writer.close();
-    EXPECT_FALSE(app::IsFileLocked(file));
-
-    // Another copy of the program holds its lock while it does nothing.
-    QProcess holder;
-    holder.start("flock", {"-n", "-o", core::InstanceLock::lockPathFor(file), "sleep", "30"});
-    ASSERT_TRUE(holder.waitForStarted());
-    // The holder takes the lock a moment after it starts, and a busy
+    // The holder takes the file a moment after it starts, and a busy
     // machine may make that moment long.
     auto lockedWithin = [&](bool wanted) {
         for (int i = 0; i < 500 && app::IsFileLocked(file) != wanted; ++i)
             QThread::msleep(20);
         return app::IsFileLocked(file) == wanted;
     };
-    EXPECT_TRUE(lockedWithin(true)) << "another program";
-    holder.kill();
-    holder.waitForFinished();
-    EXPECT_TRUE(lockedWithin(false));
+    // Another copy of the program holds its lock while it does nothing; any
+    // other program that merely has the file open would lose what it writes
+    // once the file is replaced.
+    struct Holder {
+        const char *name;
+        std::function<void(QProcess &)> start;
+    } holders[] = {
+        {"another program's lock",
+         [&](QProcess &p) {
+             p.start("flock", {"-n", "-o", file, "sleep", "30"});
+         }},
+        {"another program with the file open",
+         [&](QProcess &p) {
+             p.setStandardInputFile(file);
+             p.start("sleep", {"30"});
+         }},
+    };
+    for (Holder &h : holders) {
+        SCOPED_TRACE(h.name);
+        QProcess holder;
+        h.start(holder);
+        ASSERT_TRUE(holder.waitForStarted());
+        EXPECT_TRUE(lockedWithin(true));
+        holder.kill();
+        holder.waitForFinished();
+        EXPECT_TRUE(lockedWithin(false));
+    }
 }
 
 TEST(Backup, ChosenFolderThroughTheChooser)

@@ -49,12 +49,16 @@ private:
     std::optional<QByteArray> m_old;
 };
 
-// A program folder with its dat/ and a runtime folder, both private to
-// the test.
+// A program folder with its dat/ and a database file (the lock does not
+// read it), and a runtime folder, both private to the test.
 struct Folders {
     QTemporaryDir program;
     QTemporaryDir runtime;
-    Folders() { QDir(program.path()).mkdir(QStringLiteral("dat")); }
+    Folders()
+    {
+        QDir(program.path()).mkdir(QStringLiteral("dat"));
+        QFile(db()).open(QIODevice::WriteOnly);
+    }
     QString db() const { return program.path() + QStringLiteral("/dat/dzxcb.mdb"); }
 };
 
@@ -224,11 +228,12 @@ TEST(InstanceChild, Start)
 TEST(InstanceLock, OneHolderPerDatabaseAndOurOwnDoesNotCountAsElsewhere)
 {
     Folders f;
-    EXPECT_FALSE(core::InstanceLock::heldElsewhere(f.db())); // no lock file yet
+    EXPECT_FALSE(core::InstanceLock::heldElsewhere(f.db()));
     core::InstanceLock a(f.db());
     ASSERT_EQ(a.tryAcquire(), core::InstanceLock::State::Held);
-    EXPECT_EQ(a.lockPath(), f.db() + ".lock");
-    EXPECT_EQ(modeOf(a.lockPath()), 0600);
+    EXPECT_EQ(core::InstanceLock::heldFor(f.db()), &a);
+    // The database itself is locked: no other file is made beside it.
+    EXPECT_EQ(QDir(f.program.path() + "/dat").entryList(QDir::Files), QStringList{"dzxcb.mdb"});
     EXPECT_FALSE(core::InstanceLock::heldElsewhere(f.db()));
     // Another open of the same file is a stranger, even in this process.
     core::InstanceLock b(f.db());
@@ -237,16 +242,12 @@ TEST(InstanceLock, OneHolderPerDatabaseAndOurOwnDoesNotCountAsElsewhere)
     EXPECT_EQ(b.tryAcquire(), core::InstanceLock::State::Held);
     b.release();
 
-    // The database's folder is missing: nothing to lock, nothing made.
-    core::InstanceLock noFolder(f.program.path() + "/gone/dzxcb.mdb");
-    EXPECT_EQ(noFolder.tryAcquire(), core::InstanceLock::State::NoFolder);
-    EXPECT_FALSE(QFileInfo::exists(f.program.path() + "/gone"));
-    // A lock file that cannot be opened is a failure with its reason.
-    const QString odd = f.program.path() + "/dat/odd.mdb";
-    QDir().mkdir(odd + ".lock");
-    core::InstanceLock failed(odd);
-    EXPECT_EQ(failed.tryAcquire(), core::InstanceLock::State::Failed);
-    EXPECT_FALSE(failed.error().isEmpty());
+    // No database: nothing to lock, nothing made.
+    for (const QString &missing : {f.program.path() + "/gone/dzxcb.mdb", f.db() + "x"}) {
+        core::InstanceLock none(missing);
+        EXPECT_EQ(none.tryAcquire(), core::InstanceLock::State::NoDatabase);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+    }
 }
 
 TEST(InstanceRace, TwoStartsAtTheSameInstantRunOnce)
@@ -289,8 +290,7 @@ TEST(InstanceRace, KilledHolderBlocksNothingAndTheNextStartIsReached)
         EXPECT_TRUE(core::InstanceLock::heldElsewhere(f.db()));
         holder.kill();
     }
-    // Its lock file and socket stay behind.
-    EXPECT_TRUE(QFileInfo::exists(f.db() + ".lock"));
+    // Its socket stays behind.
     EXPECT_FALSE(core::InstanceLock::heldElsewhere(f.db()));
 
     EnvVar runtime("XDG_RUNTIME_DIR", QFile::encodeName(f.runtime.path()));

@@ -106,11 +106,11 @@ bool SingleInstance::anotherRunning()
     for (;;) {
         switch (m_lock.tryAcquire()) {
         case InstanceLock::State::Held: listen(); return false;
-        case InstanceLock::State::NoFolder:
+        case InstanceLock::State::NoDatabase:
             // No database to share: the connection reports it.
             return false;
         case InstanceLock::State::Failed:
-            ui::showMessage(QStringLiteral("无法锁定数据库 %1：%2。").arg(db, m_lock.error()));
+            ui::showMessage(QStringLiteral("无法打开数据库 %1：%2。").arg(db, m_lock.error()));
             return true;
         case InstanceLock::State::HeldElsewhere:
         case InstanceLock::State::Unlocked: break;

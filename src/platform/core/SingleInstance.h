@@ -22,8 +22,8 @@ public:
 
     // True when this start must end: another instance works on the database
     // (it has been asked to restore its window, or a message has told the
-    // user why it cannot be reached), or the database cannot be locked (a
-    // message says why). False when this one runs: it holds the lock and
+    // user why it cannot be reached), or the database file cannot be opened
+    // to lock it (a message says why). False when this one runs: it holds the lock and
     // listens, if its socket folder can be used.
     bool anotherRunning();
 
@@ -31,6 +31,9 @@ public:
     QString socketPath() const { return m_path; }
     bool listening() const;
     const InstanceLock &lock() const { return m_lock; }
+    // The database could not be opened at all (no rights): a message has
+    // said why.
+    bool accessRefused() const { return m_lock.state() == InstanceLock::State::Failed; }
 
     // The session's runtime folder, else <temp>/tesmark-<uid>, made 0700 if
     // missing and used only when it is a folder of this user with mode 0700;

@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 
+#include "core/FileAccess.h"
+#include "db/BusyWait.h"
 #include "db/Query.h"
 #include "db/Statement.h"
 
@@ -20,34 +22,52 @@ namespace db {
 
 namespace {
 
-sqlite3 *openKeyed(const QString &path, const QByteArray &key, QString *error)
-{
-    if (!QFileInfo(path).isFile()) {
-        *error = QStringLiteral("file not found");
-        return nullptr;
-    }
+struct Opened {
     sqlite3 *db = nullptr;
-    const QByteArray p = path.toUtf8();
+    bool readOnly = false;
+};
+
+// Opens an existing file with the key and reads it once. Throws DbError:
+// Busy when another program holds it longer than a statement waits,
+// Damaged for a wrong key or a file that is no database.
+Opened openKeyed(const QString &path, const QByteArray &key)
+{
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("file not found"));
+    // A file that cannot be written, or whose folder cannot take its
+    // journal, is opened for reading: lists work, writes are refused.
+    const bool readOnly = !core::readOnlyCause(path).isEmpty();
     // Never create a database: a missing file is an error.
     // One thread uses a connection: no lock around every call.
-    int rc =
-        sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK && !key.isEmpty())
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open");
+        sqlite3_close(db);
+        throw DbError(msg);
+    }
+    if (!key.isEmpty())
         rc = sqlite3_key(db, key.constData(), int(key.size()));
     if (rc == SQLITE_OK) {
+        // The first statement waits for a file another program holds, as
+        // every later one does.
+        busy::install(db);
         // A wrong key shows only at the first read.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        busy::finished();
     }
     if (rc != SQLITE_OK) {
-        *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open");
+        const DbError error = DbError::fromEngine(db, rc, QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close(db);
-        return nullptr;
+        throw error;
     }
-    sqlite3_busy_timeout(db, 30000);
     // Decrypted pages kept between statements: a look-up in a big address
     // book reads its rows from here instead of decrypting them again.
     sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
-    return db;
+    return {db, readOnly || sqlite3_db_readonly(db, "main") == 1};
 }
 
 QString savepointName(int level) { return QStringLiteral("tesmark_sp%1").arg(level); }
@@ -83,10 +103,17 @@ void Connection::open()
 {
     if (m_db)
         return;
-    QString error;
-    m_db = openKeyed(m_path, m_key, &error);
-    if (!m_db)
-        throw DbError(QStringLiteral("Cannot open database \"%1\": %2").arg(m_path, error));
+    try {
+        const Opened opened = openKeyed(m_path, m_key);
+        m_db = opened.db;
+        m_readOnly = opened.readOnly;
+    } catch (const DbError &e) {
+        // The busy text names the file already.
+        if (e.kind() == DbError::Kind::Busy)
+            throw;
+        throw DbError(QStringLiteral("Cannot open database \"%1\": %2").arg(m_path, e.message()),
+                      e.kind());
+    }
     ++m_generation;
     m_tableVersions.clear();
     sqlite3_set_authorizer(m_db, &Connection::authorize, this);
@@ -124,7 +151,8 @@ void Connection::checkRequirements()
     bool complete = true;
     for (auto it = name.globalMatch(m_indexScript); it.hasNext() && complete;)
         complete = exists("index", it.next().captured(1));
-    if (complete)
+    // A file that can only be read is listed without them.
+    if (complete || m_readOnly)
         return;
     Transaction t(*this);
     Statement::exec(m_db, m_indexScript.toUtf8());
@@ -376,17 +404,15 @@ void Connection::createFile(const QString &path, const QByteArray &key)
     }
 }
 
-bool Connection::checkFile(const QString &path, const QByteArray &key, QString *error, Check depth)
+bool Connection::checkFile(const QString &path, const QByteArray &key, QString *error, Check depth,
+                           bool *damaged)
 {
     QString err;
-    sqlite3 *db = openKeyed(path, key, &err);
-    if (!db) {
-        if (error)
-            *error = err;
-        return false;
-    }
     bool ok = false;
+    bool broken = false;
+    sqlite3 *db = nullptr;
     try {
+        db = openKeyed(path, key).db;
         auto single = [db](const char *sql) {
             Statement st(db, sql);
             return st.step() ? QByteArray(
@@ -397,21 +423,28 @@ bool Connection::checkFile(const QString &path, const QByteArray &key, QString *
         const qint64 pages = single("PRAGMA page_count").toLongLong();
         const qint64 pageSize = single("PRAGMA page_size").toLongLong();
         ok = pages > 0 && pages * pageSize == QFileInfo(path).size();
-        if (!ok)
+        if (!ok) {
             err = QStringLiteral("the file's size does not match its pages");
+            broken = true;
+        }
         if (ok && depth == Check::Structure) {
             const QByteArray verdict = single("PRAGMA quick_check");
             ok = verdict == "ok";
-            if (!ok)
+            if (!ok) {
                 err = QString::fromUtf8(verdict);
+                broken = true;
+            }
         }
     } catch (const DbError &e) {
         ok = false;
         err = e.message();
+        broken = e.kind() == DbError::Kind::Damaged;
     }
     sqlite3_close(db);
     if (!ok && error)
         *error = err;
+    if (damaged)
+        *damaged = !ok && broken;
     return ok;
 }
 

@@ -32,11 +32,16 @@ public:
     void setRequirements(const QStringList &tables, const QString &indexScript);
 
     // Opens the existing file only, checks the key with a first read and the
-    // tables. Throws DbError on any failure; a refused file is not written.
+    // tables. Throws DbError on any failure (of the kind Busy when another
+    // program holds the file longer than a statement waits); a refused file
+    // is not written.
     void open();
     // Closes the connection and every query on it.
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // Open for reading only: the file or its folder cannot be written.
+    // Every write fails with a DbError of the kind ReadOnly.
+    bool isReadOnly() const { return m_db && m_readOnly; }
 
     // The handle, opening the connection first when it is closed.
     sqlite3 *handle();
@@ -110,8 +115,10 @@ public:
     // its schema and compares its size with the pages it says it has;
     // Structure also walks every page of every table and index (quick_check).
     enum class Check { Header, Structure };
+    // damaged, if given, is set when the file failed the check itself, not
+    // for want of reaching it (busy, unreadable).
     static bool checkFile(const QString &path, const QByteArray &key, QString *error = nullptr,
-                          Check depth = Check::Structure);
+                          Check depth = Check::Structure, bool *damaged = nullptr);
 
 private:
     friend class Query;
@@ -136,6 +143,7 @@ private:
     Access m_tracked;
     int m_depth = 0;
     quint64 m_generation = 0;
+    bool m_readOnly = false;
 };
 
 } // namespace db

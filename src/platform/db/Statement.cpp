@@ -1,6 +1,7 @@
 #include "db/Statement.h"
 
 #include "core/Convert.h"
+#include "db/BusyWait.h"
 
 #include <sqlite3.h>
 
@@ -8,7 +9,9 @@ namespace db {
 
 Statement::Statement(sqlite3 *db, const QByteArray &sql) : m_db(db)
 {
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_st, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_st, nullptr);
+    busy::finished();
+    if (rc != SQLITE_OK) {
         sqlite3_finalize(m_st);
         m_st = nullptr;
         fail(db);
@@ -21,17 +24,21 @@ Statement::~Statement() { sqlite3_finalize(m_st); }
 
 void Statement::fail(sqlite3 *db, const QString &what)
 {
-    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database");
-    throw DbError(what.isEmpty() ? msg : what + QStringLiteral(": ") + msg);
+    if (!db)
+        throw DbError(QStringLiteral("no database"));
+    throw DbError::fromEngine(db, sqlite3_extended_errcode(db),
+                              QString::fromUtf8(sqlite3_errmsg(db)), what);
 }
 
 void Statement::exec(sqlite3 *db, const QByteArray &sql)
 {
     char *err = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err);
+    busy::finished();
+    if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
         sqlite3_free(err);
-        throw DbError(msg);
+        throw DbError::fromEngine(db, rc, msg);
     }
 }
 
@@ -93,14 +100,15 @@ void Statement::bind(int index, const QVariant &v)
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_st);
+    busy::finished();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
     // The error of the step itself, not of the reset that follows.
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const DbError error = DbError::fromEngine(m_db, rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
     sqlite3_reset(m_st);
-    throw DbError(msg);
+    throw error;
 }
 
 int Statement::run()
