@@ -27,6 +27,7 @@
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,9 +237,30 @@ TEST(Startup, MissingWronglyKeyedEmptyOrForeignDatabaseGivesDataError)
 
 TEST(Startup, UnwritableSettingsFailAtTheEnd)
 {
+    {
+        RunningProgram run;
+        QDir().mkdir(run.folder().iniPath());
+        EXPECT_THROW(run.program().finish(), ui::AppError);
+    }
+    // A read-only file, also when root runs the program: reported, untouched.
     RunningProgram run;
-    QDir().mkdir(run.folder().iniPath());
-    EXPECT_THROW(run.program().finish(), ui::AppError);
+    const QString ini = run.folder().iniPath();
+    const QByteArray before = core::toGbk("[Judge]\nstr_zdkd=顺丰\n");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0444), 0);
+    try {
+        run.program().finish();
+        ADD_FAILURE() << "no error";
+    } catch (const ui::AppError &e) {
+        EXPECT_EQ(e.message(), "Unable to write to " + ini);
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 TEST(Startup, HandWrittenSettingsAreReadAndOthersKept)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,4 +184,64 @@ TEST(ProfileFile, NewFileIsTheOwnersAloneAnOldOneKeepsItsMode)
     core::ProfileFile kept(old);
     saveSettings(kept);
     EXPECT_EQ(mode(old), 0644u);
+}
+
+// The file's own mode decides: without a write bit it is read-only for every
+// user, root included, and stays as it was; a file that is written keeps its
+// mode, and a new one is the owner's alone.
+TEST(ProfileFile, ReadOnlyMarkHoldsForEveryUserAndTheModeIsKept)
+{
+    struct Case {
+        const char *name;
+        int mode; // -1: no file yet
+        bool written;
+        mode_t modeAfter;
+        bool rootOnly; // others may not write a file whose owner bits deny it
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"read-only",                 0444, false, 0444, false},
+        {"group may read",            0640, true,  0640, false},
+        {"owner reads, group writes", 0460, true,  0460, true},
+        {"missing",                   -1,   true,  0600, false},
+    };
+    // clang-format on
+    const auto stated = [](const QString &p) {
+        struct stat s {};
+        ::stat(QFile::encodeName(p).constData(), &s);
+        return s;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && ::geteuid() != 0)
+            continue;
+        QTemporaryDir tmp;
+        const QString p = tmp.path() + "/tesmark.ini";
+        const QByteArray before = c.mode < 0 ? QByteArray() : handKeptIni();
+        if (c.mode >= 0) {
+            writeAll(p, before);
+            ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), mode_t(c.mode)), 0);
+        }
+        const ino_t inode = stated(p).st_ino;
+        core::ProfileFile ini(p);
+        QString error;
+        try {
+            saveSettings(ini);
+        } catch (const ui::AppError &e) {
+            error = e.message();
+        }
+        EXPECT_EQ(stated(p).st_mode & 07777, c.modeAfter);
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"tesmark.ini"}));
+        if (!c.written) {
+            EXPECT_EQ(error, "Unable to write to " + p);
+            EXPECT_EQ(readAll(p), before);
+            EXPECT_EQ(stated(p).st_ino, inode);
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        core::ProfileFile after(p);
+        EXPECT_EQ(after.readString("judge", "str_updy", ""), "打印快递单之后");
+        EXPECT_EQ(after.readString("judge", "str_zdkd", ""), c.mode < 0 ? "缺省" : "顺丰");
+    }
 }

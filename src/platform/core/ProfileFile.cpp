@@ -178,7 +178,11 @@ void ProfileFile::save()
     };
     const QFileInfo info(m_path);
     // A read-only file stays as it is, even for a user who could replace it.
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
+    // access() lets root write anything, so the mark is the mode's write bits.
+    const auto writeBits =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.exists()
+        && (!info.isFile() || !info.isWritable() || !(info.permissions() & writeBits)))
         throw failure();
     QByteArray bytes;
     for (const Line &l : m_lines)

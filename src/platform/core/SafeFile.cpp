@@ -202,10 +202,18 @@ void SafeFile::setNewFilePermissions(QFileDevice::Permissions permissions)
 
 bool SafeFile::open()
 {
-    const bool existed = QFileInfo::exists(d->file.fileName());
+    struct stat old;
+    const bool existed = ::stat(nativePath(d->file.fileName()).constData(), &old) == 0;
     if (!d->file.open(QIODevice::WriteOnly)) {
         d->error = d->file.errorString();
         d->finished = true;
+        return false;
+    }
+    // QSaveFile gives the owner read and write whenever this user may read
+    // and write the file (always for root), and drops the special bits: the
+    // old file's mode is set again as it was.
+    if (existed && S_ISREG(old.st_mode) && ::fchmod(d->file.handle(), old.st_mode & 07777) != 0) {
+        d->fail(errnoText(errno));
         return false;
     }
     if (!existed && d->newPermissions.toInt() != 0 && !d->file.setPermissions(d->newPermissions)) {
