@@ -179,8 +179,12 @@ void QueryPage::setupGrid()
     m_grid = new grid::DBGridEh(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh3"));
     m_grid->setColumns(queryGridColumns());
-    if (app::Tdbhouse *d = app::dbhouse())
+    if (app::Tdbhouse *d = app::dbhouse()) {
         m_grid->setDataSource(&d->qalldd_s);
+        // A waybill added in the grid is stored as save-new stores one: with
+        // today's date, so that the lists find it again, and the next serial.
+        d->qalldd.setNewRowValues(&newGridWaybillValues);
+    }
     m_grid->setShowSerialNo(true);
     // Several rows can be selected; nothing reads the selection.
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -67,6 +67,25 @@ QString WaybillFields::recipientAddress() const
 
 namespace {
 
+// Save-new's values of the columns that no field of the page fills: empty
+// texts and numbers, unticked and unprinted, "否" in the yes/no texts and
+// today in the three dates.
+std::vector<std::pair<const char *, QVariant>> fixedWaybillValues(const QDate &today)
+{
+    // clang-format off
+    return {{"sfxz", false},   {"qzbz", kEmpty},  {"dysj", kEmpty},   {"kdmc", kEmpty},
+            {"bz", kEmpty},    {"mfbz", kEmpty},  {"ys", kEmpty},     {"cm", kEmpty},
+            {"cpmc", kEmpty},  {"cpxhgg", kEmpty}, {"sfth", false},   {"tcmc", kEmpty},
+            {"xsdj", 0.0},     {"ddzt", kEmpty},  {"hjje", 0.0},      {"cjrq", today},
+            {"kdps", kEmpty},  {"kdfy", 0.0},     {"zzk", 0.0},       {"sjcjrq", today},
+            {"sfdy", false},   {"sffk", kNo},     {"sffh", kNo},      {"sfthth", kNo},
+            {"sfhf", kNo},     {"ssfl", kEmpty},  {"sfck", kNo},      {"cppy", kEmpty},
+            {"kdcbfy", 0.0},   {"ywy", kEmpty},   {"mjfkfs", kEmpty}, {"cpcbj", 0.0},
+            {"dcjrq", today},  {"mjxz", kEmpty},  {"hh", kEmpty},     {"zrealje", 0.0},
+            {"sfgb", kNo},     {"xjjs", kEmpty},  {"xyjs", kEmpty}};
+    // clang-format on
+}
+
 void InsertWaybill(const WaybillFields &f)
 {
     db::Query &q = app::dbhouse()->qins;
@@ -85,21 +104,15 @@ void InsertWaybill(const WaybillFields &f)
          QStringLiteral(",:cppy,:sfsq,:sfdq,:kdcbfy,:ywy,:mjfkfs,:cpcbj,:yzbm,:qtsm,:dcjrq,:mjxz,"
                         ":hh,:zrealje,:sfgb,:strkdfy,:fhnr,:weight,:xjjs,:xyjs,:hbxh,:sfrdwmc,"
                         ":csmc)")});
-    const QDate today = QDate::currentDate();
     Params p(q);
+    for (const auto &[column, value] : fixedWaybillValues(QDate::currentDate()))
+        p(column, value);
     // clang-format off
-    p(kWaybillText, f)("sfxz", false)("qzbz", kEmpty)("dysj", kEmpty)("kdmc", kEmpty)
-        ("sfrdz", f.recipientAddress())("sfsf", f.recipientProvince)("sfrxm", f.recipient)
-        ("bz", kEmpty)("mfbz", kEmpty)("ys", kEmpty)("cm", kEmpty)("cpmc", kEmpty)
-        ("cpxhgg", kEmpty)("sfth", false)("tcmc", kEmpty)("sjh", f.recipientMobile)
-        ("dhhm", f.recipientPhone)("xsdj", 0.0)("ddzt", kEmpty)
-        ("gmsl", core::strToFloat(f.quantity))("hjje", 0.0)("cjrq", today)("kdps", kEmpty)
-        ("kdfy", 0.0)("zzk", 0.0)("kddh", core::trimBlanks(f.waybillNo))("sjcjrq", today)
-        ("sfdy", false)("sffk", kNo)("sffh", kNo)("sfthth", kNo)("sfhf", kNo)("ssfl", kEmpty)
-        ("sfck", kNo)("cppy", kEmpty)("sfsq", f.recipientCity)("sfdq", f.recipientDistrict)
-        ("kdcbfy", 0.0)("ywy", kEmpty)("mjfkfs", kEmpty)("cpcbj", 0.0)("dcjrq", today)
-        ("mjxz", kEmpty)("hh", kEmpty)("zrealje", 0.0)("sfgb", kNo)("xjjs", kEmpty)
-        ("xyjs", kEmpty)("hbxh", app::NextWaybillSerial())("sfrdwmc", f.recipientCompany);
+    p(kWaybillText, f)("sfrdz", f.recipientAddress())("sfsf", f.recipientProvince)
+        ("sfrxm", f.recipient)("sjh", f.recipientMobile)("dhhm", f.recipientPhone)
+        ("gmsl", core::strToFloat(f.quantity))("kddh", core::trimBlanks(f.waybillNo))
+        ("sfsq", f.recipientCity)("sfdq", f.recipientDistrict)
+        ("sfrdwmc", f.recipientCompany)("hbxh", app::NextWaybillSerial());
     // clang-format on
     q.execSQL();
 }
@@ -134,6 +147,17 @@ bool UpdateWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered)
 }
 
 } // namespace
+
+QVariantHash newGridWaybillValues()
+{
+    QVariantHash v;
+    for (const auto &[column, value] : fixedWaybillValues(QDate::currentDate()))
+        v.insert(QLatin1String(column), value);
+    // An empty quantity counts one, as save-new stores it.
+    v.insert(QStringLiteral("gmsl"), 1.0);
+    v.insert(QStringLiteral("hbxh"), app::NextWaybillSerial());
+    return v;
+}
 
 void deleteWaybill(qint64 iid)
 {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantHash>
 #include <QVector>
 
 #include <optional>
@@ -86,6 +87,12 @@ void saveNewWaybill(const WaybillFields &f);
 // name is emptied) and both books brought up to date, all stored together
 // or nothing. False, with nothing stored, when no waybill has that iid.
 bool saveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered);
+
+// What a waybill added in a list grid gets in the columns left empty, as
+// save-new stores them: unticked, unprinted, "否" in the yes/no texts,
+// today's date in the three dates, a quantity of one and the next serial.
+// It reads the serial: ask for it in the transaction of the insert.
+QVariantHash newGridWaybillValues();
 
 void deleteWaybill(qint64 iid);
 

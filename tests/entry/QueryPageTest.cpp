@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 using namespace testsupport;
 
@@ -479,4 +481,87 @@ TEST(QueryPage, ATickRunThatFailsChangesNoTickAndCanBeRunAgain)
         EXPECT_EQ(tickedInDb(), want);
         listShowsTheTable();
     }
+}
+
+TEST(QueryPage, AWaybillAppendedInTheGridIsStoredAsSaveNewStoresOne)
+{
+    QueryRun r;
+    r.enterByTab();
+    r.query(); // the last 30 days; serials 1 to 10 are taken
+    grid::DBGridEh *g = r.grid();
+    const QAbstractItemModel *shown = g->displayModel();
+    const int quantity = g->shownColumnOf("gmsl");
+    const int entered = g->shownColumnOf("sjcjrq");
+    const auto storedCount = [] { return ids("select iid from tb_ddb").size(); };
+    const auto appendRow = [&] {
+        g->setCurrentIndex(shown->index(shown->rowCount() - 1, quantity));
+        QTest::keyClick(g, Qt::Key_Down);
+        EXPECT_EQ(g->currentIndex().row(), shown->rowCount() - 1);
+        return shown->rowCount() - 1;
+    };
+    // Down on the last row, then only the quantity typed.
+    const auto appendWithQuantity = [&](char digit) {
+        const int row = appendRow();
+        QTest::keyClick(g, digit);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        EXPECT_TRUE(editor);
+        if (editor)
+            QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        return g->value(row, "iid").toLongLong();
+    };
+    const QString today = core::dateToStr(QDate::currentDate());
+
+    const int before = storedCount();
+    const qint64 first = appendWithQuantity('3');
+    const qint64 second = appendWithQuantity('5');
+    EXPECT_TRUE(r.msgs.calls.isEmpty()) << r.msgs.lastText().toStdString();
+    ASSERT_EQ(storedCount(), before + 2);
+    for (const auto &[iid, serial, typed] :
+         {std::tuple{first, "11", "3"}, std::tuple{second, "12", "5"}}) {
+        SCOPED_TRACE(serial);
+        db::Query row(&app::dbhouse()->adoacccon);
+        row.sql().add(QString("select * from tb_ddb where iid= %1").arg(iid));
+        row.open();
+        ASSERT_EQ(row.recordCount(), 1);
+        // clang-format off
+        for (const auto &[column, want] : std::initializer_list<std::pair<const char *, QString>>{
+                 {"sjcjrq", today},  {"hbxh", serial},  {"gmsl", typed},   {"cjrq", today},
+                 {"dcjrq", today},   {"sfxz", "False"}, {"sfdy", "False"}, {"sffk", "否"},
+                 {"sfgb", "否"},     {"tbyhm", ""},     {"sfrxm", ""},     {"kdmc", ""}})
+            EXPECT_EQ(row.fieldByName(column).asString(), want) << column;
+        // clang-format on
+        // A date without time, as save-new stores it, and NULL only where
+        // save-new leaves it too.
+        EXPECT_EQ(storedText("tb_ddb", "sjcjrq", iid), today + " 00:00:00");
+        QStringList nulls;
+        for (int c = 0; c < row.fieldCount(); ++c)
+            if (row.field(c).isNull())
+                nulls << row.fieldName(c);
+        EXPECT_EQ(nulls, QStringList{"ddysj"});
+    }
+    // The grid shows the stored date.
+    EXPECT_EQ(shown->index(shown->rowCount() - 1, entered).data().toString(), today);
+
+    // A cleared date is refused and stays today's.
+    r.msgs.clear();
+    const int last = shown->rowCount() - 1;
+    EXPECT_FALSE(g->displayModel()->setData(shown->index(last, entered), "", Qt::EditRole));
+    ASSERT_EQ(r.msgs.calls.size(), 1);
+    EXPECT_EQ(r.msgs.calls[0].kind, ui::MsgKind::Error);
+    EXPECT_TRUE(r.msgs.lastText().startsWith("日期格式不对！"));
+    EXPECT_EQ(storedText("tb_ddb", "sjcjrq", second), today + " 00:00:00");
+    EXPECT_EQ(shown->index(last, entered).data().toString(), today);
+    // A new row left untouched goes again without a trace.
+    appendRow();
+    EXPECT_EQ(shown->rowCount(), last + 2);
+    QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_EQ(shown->rowCount(), last + 1);
+    EXPECT_EQ(storedCount(), before + 2);
+
+    // A query of today alone finds both.
+    r.edit("edit66")->setText(today);
+    r.edit("edit67")->setText(today);
+    r.query();
+    EXPECT_EQ(listed(), (Ids{1, first, second}));
 }

@@ -217,6 +217,22 @@ TEST_F(StorageTest, KeyedRowsTakeEditsLikeHeldRows)
 
 TEST_F(StorageTest, EmptiedCellsStoreEmptyValuesAndAnEmptyDateIsRefused)
 {
+    const auto refusesEmptyDate = [](db::Query &q, int pos) {
+        try {
+            q.setValue(pos, q.fieldIndex("d"), "");
+            ADD_FAILURE() << "an empty date was taken";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.message(), "日期格式不对！");
+        }
+    };
+    // What new rows are given, asked for in the transaction of the insert.
+    const QDate given(2026, 3, 1);
+    int asked = 0;
+    const auto newRowValues = [&] {
+        ++asked;
+        EXPECT_TRUE(conn.inTransaction());
+        return QVariantHash{{"d", given}, {"k", qint64(7)}};
+    };
     for (bool keyed : {false, true}) {
         SCOPED_TRACE(keyed);
         db::Query q(&conn);
@@ -229,15 +245,37 @@ TEST_F(StorageTest, EmptiedCellsStoreEmptyValuesAndAnEmptyDateIsRefused)
         EXPECT_EQ(stored(key, "n").toDouble(), 0.0);
         EXPECT_FALSE(stored(key, "n").isNull());
         const QVariant before = stored(key, "d");
-        try {
-            q.setValue(5, q.fieldIndex("d"), "");
-            ADD_FAILURE() << "an empty date was taken";
-        } catch (const db::DbError &e) {
-            EXPECT_EQ(e.message(), "日期格式不对！");
-        }
+        refusesEmptyDate(q, 5);
         EXPECT_EQ(stored(key, "d"), before);
         EXPECT_EQ(q.value(5, q.fieldIndex("d")).toDate(), before.toDateTime().date());
+
+        // A new row: an emptied date posts nothing; typed values win over
+        // those given.
+        q.setNewRowValues(newRowValues);
+        asked = 0;
+        const int pos = q.appendRow({});
+        refusesEmptyDate(q, pos);
+        EXPECT_TRUE(q.isInserting());
+        EXPECT_EQ(asked, 0);
+        q.setValue(pos, q.fieldIndex("k"), 9);
+        EXPECT_EQ(asked, 1);
+        const qint64 added = q.value(pos, q.fieldIndex("iid")).toLongLong();
+        EXPECT_GT(added, kRows);
+        EXPECT_EQ(stored(added, "d").toDateTime(), given.startOfDay());
+        EXPECT_EQ(stored(added, "k").toLongLong(), 9);
+        EXPECT_EQ(q.value(pos, q.fieldIndex("d")).toDate(), given);
+        refusesEmptyDate(q, pos);
+        EXPECT_EQ(stored(added, "d").toDateTime(), given.startOfDay());
     }
+    // A list without the given columns stores them all the same.
+    db::Query narrow(&conn);
+    narrow.sql().add("select iid, name from t");
+    narrow.open();
+    narrow.setNewRowValues(newRowValues);
+    const int pos = narrow.appendRow({{"name", "新"}});
+    const qint64 added = narrow.value(pos, narrow.fieldIndex("iid")).toLongLong();
+    EXPECT_EQ(stored(added, "d").toDateTime(), given.startOfDay());
+    EXPECT_EQ(stored(added, "k").toLongLong(), 7);
 }
 
 TEST_F(StorageTest, AReopenShowsWhatTheTableHoldsNow)

@@ -649,9 +649,12 @@ int Query::appendRow(const QVariantHash &values)
         try {
             postPendingRow(typed);
         } catch (...) {
-            m_pending = false;
-            m_order.pop_back();
-            removeLastStoredRow();
+            // A rollback may have read the list anew already.
+            if (m_pending) {
+                m_pending = false;
+                m_order.pop_back();
+                removeLastStoredRow();
+            }
             throw;
         }
     }
@@ -663,24 +666,44 @@ int Query::appendRow(const QVariantHash &values)
 
 void Query::postPendingRow(const QHash<int, QVariant> &typed)
 {
-    // The row reaches the table with the values given and every other
-    // column of the list empty ("", 0, False), never NULL; dates stay unset.
+    sqlite3 *db = m_conn->handle();
+    Connection::Transaction t(*m_conn);
+    QHash<QString, QVariant> given; // lower-case column -> value
+    if (m_newRowValues) {
+        const QVariantHash values = m_newRowValues();
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            given.insert(it.key().toLower(), it.value());
+    }
+    // The row reaches the table with the values typed, then those given,
+    // and every other column of the list empty ("", 0, False), never NULL;
+    // dates nobody gave stay unset.
     QStringList columns;
     QVariantList values;
     for (int c = 0; c < fieldCount(); ++c) {
         const FieldInfo &f = m_rows.fields()[size_t(c)];
         if (f.origin.isEmpty() || isKeyName(f.origin) || columns.contains(f.origin))
             continue;
+        const auto g = given.constFind(f.origin.toLower());
         if (typed.contains(c)) {
             columns << f.origin;
             values << typed.value(c);
+        } else if (g != given.constEnd()) {
+            columns << f.origin;
+            values << normaliseValue(*g, f.type);
         } else if (f.type != FieldType::DateTime) {
             columns << f.origin;
             values << normaliseValue(QVariant(), f.type);
         }
     }
-    sqlite3 *db = m_conn->handle();
+    // Columns given that the list does not show.
+    for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+        if (!columns.contains(it.key(), Qt::CaseInsensitive)) {
+            columns << it.key();
+            values << it.value();
+        }
+    }
     const qint64 key = RowWriter(db, m_table).insert(columns, values);
+    t.commit();
     m_conn->noteEdited(this);
     m_held = false;
     m_pending = false;

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -132,6 +133,11 @@ public:
     // value is set in it, and is dropped when the cursor leaves it first.
     int appendRow(const QVariantHash &values);
     bool isInserting() const { return m_pending; }
+    // Values by table column for the columns a new row leaves unset, asked
+    // for when the row is posted, in one transaction with its insert (they
+    // may read the table, as a next number does). What was typed wins.
+    using NewRowValues = std::function<QVariantHash()>;
+    void setNewRowValues(NewRowValues values) { m_newRowValues = std::move(values); }
 
     using SortKey = db::SortKey;
     // Reorders the result in memory; the current record stays current.
@@ -195,6 +201,7 @@ private:
     int m_pos = 0;
     bool m_eof = true;
     bool m_pending = false; // the last position is a new row not yet posted
+    NewRowValues m_newRowValues;
     QList<SortKey> m_sortKeys;
 
     // What the held result was read from: an identical open while nothing
