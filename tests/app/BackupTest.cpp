@@ -1,5 +1,6 @@
 // The backup: copy, compaction in place, copy into the backup folder, the
 // folder chooser, and that the database survives every failure.
+#include "support/ChildProcess.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 #include "support/TestData.h"
@@ -36,6 +37,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -70,6 +72,26 @@ QDate lastBackupDate()
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Another process tries the program's lock on the database file.
+bool lockedForOthers(const QString &dbPath)
+{
+    QProcess probe;
+    probe.start("flock", {"-n", "-E", "99", dbPath, "true"});
+    probe.waitForFinished();
+    return probe.exitCode() == 99;
+}
+
+// Overwrites some bytes in the middle of the file's middle page: the
+// engine finds the page damaged when it reads it.
+void damageMiddlePage(const QString &path)
+{
+    constexpr qint64 kPage = 1024;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(f.size() / kPage / 2 * kPage + kPage / 2));
+    ASSERT_EQ(f.write(QByteArray(32, '\x5a')), 32);
 }
 
 // A program with waybills 1..n of which all but `keep` are deleted, the
@@ -168,6 +190,75 @@ TEST(Backup, CopiesCompactsAndReopensTheList)
     EXPECT_EQ(entries(f.dir + "dat"), QStringList{"dzxcb.mdb"});
     EXPECT_EQ(waybillsIn(f.dir + "backup/wgmry.mdb").size(), 11);
     f.expectReopened();
+}
+
+// The lock of the one program per database goes with the database file
+// when the backup puts the compacted file in its place.
+TEST(Backup, TheProgramsLockFollowsTheReplacedDatabase)
+{
+    BackupFixture f;
+    const auto inode = [&] {
+        struct stat st;
+        return ::stat(QFile::encodeName(f.dbPath).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    EXPECT_TRUE(lockedForOthers(f.dbPath));
+    ASSERT_EQ(f.backup(), QDialog::Accepted);
+    EXPECT_NE(inode(), before) << "the database is a new file";
+    EXPECT_TRUE(lockedForOthers(f.dbPath));
+    EXPECT_TRUE(core::InstanceLock::heldFor(f.dbPath)->stillAtPath());
+}
+
+// A damaged database replaces neither earlier copy; the message says it is
+// damaged and where the copies are.
+TEST(Backup, ADamagedDatabaseReplacesNoEarlierCopy)
+{
+    BackupFixture f(2000, 2000);
+    ASSERT_EQ(f.backup(), QDialog::Accepted);
+    const QString tmpCopy = f.dir + "tmp/wgmry.mdb", backupCopy = f.dir + "backup/wgmry.mdb";
+    const QByteArray inTmp = testdisk::readFile(tmpCopy), inBackup = testdisk::readFile(backupCopy);
+    execSql("update tb_rqb set rq= :rq", {{"rq", QDate(2001, 2, 3)}});
+    // The list reads a table that the damage does not reach.
+    app::setSql(app::dbhouse()->qalldd, {"select * from tb_rqb"});
+    app::dbhouse()->qalldd.open();
+    damageMiddlePage(f.dbPath);
+    const QByteArray damaged = testdisk::readFile(f.dbPath);
+    f.msgs.clear();
+
+    EXPECT_EQ(f.backup(), 0) << "the window stays open";
+    ASSERT_EQ(f.msgs.calls.size(), 1);
+    const QString text = f.msgs.lastText();
+    EXPECT_TRUE(text.startsWith("数据库 " + f.dbPath + " 已损坏，没有进行备份压缩"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("原有的备份都已保留：" + tmpCopy + "、" + backupCopy + "。"))
+        << text.toStdString();
+    EXPECT_EQ(testdisk::readFile(tmpCopy), inTmp);
+    EXPECT_EQ(testdisk::readFile(backupCopy), inBackup);
+    EXPECT_EQ(testdisk::readFile(f.dbPath), damaged);
+    EXPECT_EQ(entries(f.dir + "tmp"), QStringList{"wgmry.mdb"});
+    EXPECT_EQ(entries(f.dir + "backup"), QStringList{"wgmry.mdb"});
+    EXPECT_EQ(entries(f.dir + "dat"), QStringList{"dzxcb.mdb"});
+    EXPECT_EQ(lastBackupDate(), QDate(2001, 2, 3));
+}
+
+// Another program holding the database is refused before anything is
+// closed: the refusal alone, the connection and the list as they were.
+TEST(Backup, ADatabaseHeldByAnotherProgramIsRefusedAlone)
+{
+    BackupFixture f;
+    const int listed = int(app::dbhouse()->qalldd.recordCount());
+    DatabaseHolder holder(f.dbPath);
+    ASSERT_TRUE(holder.held());
+
+    EXPECT_EQ(f.backup(), 0);
+    EXPECT_EQ(f.msgs.texts(),
+              QStringList{"其他程序可能正在使用文件 " + f.dbPath + "，请关闭后再执行！"});
+    EXPECT_TRUE(app::dbhouse()->adoacccon.isOpen());
+    EXPECT_TRUE(app::dbhouse()->qalldd.isOpen());
+    EXPECT_EQ(app::dbhouse()->qalldd.recordCount(), listed);
+    EXPECT_FALSE(QFile::exists(f.dir + "tmp/wgmry.mdb"));
+    EXPECT_FALSE(QFile::exists(f.dir + "backup/wgmry.mdb"));
+    ASSERT_TRUE(holder.release());
 }
 
 TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)

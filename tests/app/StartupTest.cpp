@@ -1,7 +1,10 @@
 // The start-up spine: connection, login, status bar, settings at the end.
+#include "support/BusyWatch.h"
+#include "support/ChildProcess.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
 
+#include "app/BackupWindow.h"
 #include "app/DataModule.h"
 #include "app/Global.h"
 #include "app/LoginWindow.h"
@@ -13,14 +16,20 @@
 #include "core/InstanceLock.h"
 #include "core/ProfileFile.h"
 #include "db/Connection.h"
+#include "db/Query.h"
+#include "entry/EntryPage.h"
+#include "print/Wiring.h"
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,6 +242,135 @@ TEST(Startup, MissingWronglyKeyedEmptyOrForeignDatabaseGivesDataError)
             EXPECT_EQ(f.readAll(), before); // untouched
         }
     }
+}
+
+TEST(Startup, ADatabaseHeldByAnotherProgramIsInUseNotDataError)
+{
+    MsgRecorder msgs;
+    ProgramFolder folder;
+    DatabaseHolder holder(folder.databasePath());
+    ASSERT_TRUE(holder.held());
+    const auto program = startProgram({});
+    BusyWatch busy(1000);
+    DialogAnswers answers; // the login dialog must not even be answered
+    program->show();
+    EXPECT_EQ(msgs.texts(), QStringList{"另一个程序正在使用数据库 " + folder.databasePath()
+                                        + "，本程序无法打开它。请先关闭那个程序，再启动本程序。"});
+    EXPECT_TRUE(busy.shownAndOver());
+    EXPECT_TRUE(app::terminateRequested());
+    EXPECT_FALSE(app::state().LoginOk);
+    app::resetTerminateRequest();
+    EXPECT_TRUE(holder.release());
+}
+
+// The database file and its folder may only be read (a mark that holds for
+// root too): the program runs on it for reading, a database of an older
+// build without the indexes included, and every write names the cause.
+TEST(Startup, ADatabaseThatCanOnlyBeReadOpensForReading)
+{
+    ProgramFolder folder;
+    {
+        db::Connection older;
+        older.setDatabase(folder.databasePath(), core::databaseKey());
+        older.open();
+        older.execScript("DROP INDEX tb_ddb_hbxh; DROP INDEX tb_ddb_sjcjrq;");
+        db::Query add(&older);
+        add.sql().add("insert into tb_ddb(tbyhm, sfrxm, sjh, dhhm, hbxh, sjcjrq) values('甲', "
+                      "'甲', '', '', 1, :d)");
+        add.paramByName("d") = QDate::currentDate();
+        add.execSQL();
+    }
+    const QString dat = folder.path("dat");
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                          | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dat, readOnly));
+    struct Writable {
+        QString dat;
+        ~Writable() { QFile::setPermissions(dat, QFile::permissions(dat) | QFile::WriteOwner); }
+    } writableAgain{dat};
+
+    MsgRecorder msgs;
+    const auto program = startProgram(print::wiring());
+    DialogAnswers answers;
+    answers.handlers["Formlogin"] = logInAsDefaultOperator;
+    program->show();
+    EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
+    ASSERT_TRUE(app::state().LoginOk);
+    EXPECT_TRUE(app::dbhouse()->adoacccon.isReadOnly());
+    EXPECT_EQ(app::dbhouse()->qalldd.recordCount(), 1);
+    db::Query indexes(&app::dbhouse()->adoacccon);
+    indexes.sql().add("select name from sqlite_master where name like 'tb_ddb_%'");
+    indexes.open();
+    EXPECT_EQ(indexes.recordCount(), 2) << "no index made";
+
+    // 新增保存 is refused with the cause, and nothing is written.
+    const QString refusal = "数据库 " + folder.databasePath() + " 只能读取，不能写入：文件夹 "
+                            + QDir::cleanPath(dat) + " 是只读的";
+    app::global()->str_zdkd = "无";
+    entry::EntryPage *page = program->mainWindow()->entryPage();
+    for (const auto &[name, text] :
+         {std::pair{"comjjr", "王"}, {"comsjr", "李"}, {"comcs", "杭州"}})
+        page->findChild<QComboBox *>(name)->setEditText(text);
+    page->findChild<QPushButton *>("BitBtn3")->click();
+    EXPECT_EQ(msgs.texts(), QStringList{refusal + "."});
+    EXPECT_EQ(app::dbhouse()->qalldd.recordCount(), 1);
+
+    // The backup names the cause and leaves the connection open.
+    msgs.clear();
+    EXPECT_FALSE(app::runBackup(folder.dir() + "backup", nullptr));
+    EXPECT_EQ(msgs.texts(),
+              QStringList{"无法备份压缩数据库：文件夹 " + QDir::cleanPath(dat) + " 是只读的。"});
+    EXPECT_TRUE(app::dbhouse()->adoacccon.isOpen());
+}
+
+// Not a test by itself: a start of the program by another user, in a child
+// process run by the test below.
+TEST(StartupChild, StartAsAnotherUser)
+{
+    const QString dir = qEnvironmentVariable("TESMARK_CHILD_PROGRAM_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "run by a test in a child process";
+    ui::setMsgHook([](const ui::MsgCall &c) {
+        tellParent("message:" + c.text);
+        return QMessageBox::Ok;
+    });
+    core::setProgramDir(dir);
+    core::setProgramFileName("tesmark");
+    {
+        const auto program = startProgram({});
+        DialogAnswers answers;
+        program->show();
+        try {
+            program->finish();
+        } catch (const std::exception &e) {
+            tellParent("message:" + ui::errorText(e));
+        }
+    }
+    ui::setMsgHook(nullptr);
+    tellParent("done");
+}
+
+// A user who may not use the program's folder is told why in one message,
+// and the program ends without writing there.
+TEST(Startup, AUserWithoutRightsGetsOneMessageWithTheCause)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to start as another user";
+    ProgramFolder folder;
+    // Everyone may look into the folders; only the owner may use the
+    // database, and nobody else may make files there.
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(folder.dir(), open));
+    ASSERT_TRUE(QFile::setPermissions(folder.path("dat"), open));
+    ChildProcess child("StartupChild.StartAsAnotherUser",
+                       {{"TESMARK_CHILD_PROGRAM_DIR", folder.dir()}},
+                       {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    ASSERT_EQ(child.waitFor({"done"}, 30000), "done") << child.lines().join('|').toStdString();
+    QStringList messages = child.lines().filter(QRegularExpression("^message:"));
+    EXPECT_EQ(messages, QStringList{"message:无法打开数据库 " + folder.databasePath()
+                                    + "：当前用户没有使用它的权限。"});
+    EXPECT_FALSE(QFile::exists(folder.iniPath()));
 }
 
 TEST(Startup, UnwritableSettingsFailAtTheEnd)

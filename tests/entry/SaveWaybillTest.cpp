@@ -1,6 +1,8 @@
 // Saving a new waybill, loading one back by a double-click, saving it
 // modified, deleting it and starting a new one on the general entry page.
 #include "entry/Faults.h"
+#include "support/BusyWatch.h"
+#include "support/ChildProcess.h"
 #include "support/EntryRun.h"
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
@@ -11,6 +13,7 @@
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
 #include "controls/VeltoExComboBox.h"
+#include "core/AppConfig.h"
 #include "core/Convert.h"
 #include "entry/EntryPage.h"
 #include "grid/DBGridEh.h"
@@ -438,6 +441,34 @@ TEST(Modify, NeedsBothNamesAndALoadedWaybill)
         EXPECT_EQ(rows("tb_ddb"), before);
         EXPECT_TRUE(rows("tb_shrxxb").isEmpty());
     }
+}
+
+// Another program holds the database: the press waits with the wait window
+// shown, then says which program holds it; once it is let go, one press
+// stores the waybill once.
+TEST(SaveCommands, ADatabaseHeldByAnotherProgramIsWaitedForThenNamed)
+{
+    SaveRun r;
+    r.fill();
+    const QString db = core::databasePath();
+    testsupport::DatabaseHolder holder(db);
+    ASSERT_TRUE(holder.held());
+    {
+        testsupport::BusyWatch busy(800);
+        r.click("BitBtn3");
+        EXPECT_TRUE(busy.shownAndOver());
+    }
+    ASSERT_EQ(r.msgs.calls.size(), 1);
+    EXPECT_EQ(r.msgs.calls[0].kind, ui::MsgKind::Error);
+    EXPECT_EQ(r.msgs.lastText(), "数据库 " + db + " 正被另一个程序使用，请关闭那个程序后再试.");
+
+    ASSERT_TRUE(holder.release());
+    r.msgs.clear();
+    r.click("BitBtn3");
+    EXPECT_TRUE(r.msgs.calls.isEmpty()) << r.msgs.lastText().toStdString();
+    const auto waybills = rows("tb_ddb");
+    ASSERT_EQ(waybills.size(), 1);
+    expectColumns(waybills[0], {{"tbyhm", "李大华"}, {"hbxh", "1"}});
 }
 
 TEST(SaveCommands, AWriteThatFailsStoresNothingOfTheCommandAndThePressCanBeRepeated)

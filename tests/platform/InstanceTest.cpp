@@ -1,6 +1,8 @@
 // One program per database: the lock decides which start runs, a later
 // start reaches the running one through its socket or says why it cannot,
 // and the socket's fallback folder is used only when it is ours and private.
+#include "support/ChildProcess.h"
+
 #include "core/InstanceLock.h"
 #include "core/SingleInstance.h"
 #include "ui/MsgBox.h"
@@ -18,7 +20,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -81,29 +82,6 @@ int modeOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-void say(const QString &line)
-{
-    std::printf("child:%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-// Waits for a line or the end of standard input, serving events meanwhile.
-QByteArray waitForInput(bool serveEvents)
-{
-    QByteArray line;
-    for (;;) {
-        pollfd p = {0, POLLIN, 0};
-        if (::poll(&p, 1, 20) > 0) {
-            char c;
-            if (::read(0, &c, 1) != 1 || c == '\n')
-                return line;
-            line += c;
-        } else if (serveEvents) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-    }
-}
-
 qint64 monotonicNs()
 {
     timespec t;
@@ -111,76 +89,18 @@ qint64 monotonicNs()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// A start of the program in a child process: this test binary run again
-// with the filter on InstanceChild.Start.
-class Child {
+// A start of the program in a child process: this test program run again
+// on InstanceChild.Start.
+class Child : public testsupport::ChildProcess {
 public:
     Child(const QString &db, const QString &runtime)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TESMARK_CHILD_DB"), db);
-        env.insert(QStringLiteral("TESMARK_CHILD_RUNTIME"), runtime);
-        m_p.setProcessEnvironment(env);
-        m_p.setStandardErrorFile(QProcess::nullDevice());
-        m_p.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=InstanceChild.Start")});
-    }
-    ~Child()
-    {
-        if (m_p.state() != QProcess::NotRunning) {
-            m_p.kill();
-            m_p.waitForFinished(5000);
-        }
-    }
-
-    // The first line "child:<word>..." of those given; empty on time-out.
-    QString waitFor(const QStringList &words, int ms = 10000)
-    {
-        QDeadlineTimer deadline(ms);
-        for (;;) {
-            m_buffer += m_p.readAllStandardOutput();
-            int nl;
-            while ((nl = m_buffer.indexOf('\n')) >= 0) {
-                const QByteArray line = m_buffer.left(nl);
-                m_buffer.remove(0, nl + 1);
-                if (line.startsWith("child:"))
-                    m_lines << QString::fromUtf8(line.mid(6));
-            }
-            for (const QString &l : m_lines)
-                for (const QString &w : words)
-                    if (l.startsWith(w))
-                        return l;
-            if (deadline.hasExpired() || m_p.state() == QProcess::NotRunning)
-                return QString();
-            m_p.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        }
-    }
-    QStringList lines() const { return m_lines; }
+        : ChildProcess(QStringLiteral("InstanceChild.Start"),
+                       {{QStringLiteral("TESMARK_CHILD_DB"), db},
+                        {QStringLiteral("TESMARK_CHILD_RUNTIME"), runtime}})
+    {}
     // Starts at the given instant of the system's monotonic clock.
-    void go(qint64 atNs)
-    {
-        m_p.write(QByteArray::number(atNs) + '\n');
-        m_p.waitForBytesWritten(5000);
-    }
-    void quit() { m_p.closeWriteChannel(); }
-    // Ended by itself, without a fault.
-    bool finished(int ms = 10000)
-    {
-        if (m_p.state() != QProcess::NotRunning)
-            m_p.waitForFinished(ms);
-        return m_p.state() == QProcess::NotRunning && m_p.exitStatus() == QProcess::NormalExit
-               && m_p.exitCode() == 0;
-    }
-    void kill()
-    {
-        m_p.kill();
-        m_p.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_p;
-    QByteArray m_buffer;
-    QStringList m_lines;
+    void go(qint64 atNs) { send(QByteArray::number(atNs)); }
+    void quit() { closeInput(); }
 };
 
 QString unreachableText(const QString &db, const QString &why)
@@ -208,20 +128,20 @@ TEST(InstanceChild, Start)
         QDir(own).removeRecursively();
     qputenv("XDG_RUNTIME_DIR", qgetenv("TESMARK_CHILD_RUNTIME"));
     ui::setMsgHook([](const ui::MsgCall &c) {
-        say(QStringLiteral("message:") + c.text);
+        testsupport::tellParent(QStringLiteral("message:") + c.text);
         return QMessageBox::Ok;
     });
     core::SingleInstance instance(QStringLiteral("TesmarkTest"), db);
     QObject::connect(&instance, &core::SingleInstance::restoreRequested,
-                     [] { say(QStringLiteral("restored")); });
-    say(QStringLiteral("ready"));
+                     [] { testsupport::tellParent(QStringLiteral("restored")); });
+    testsupport::tellParent(QStringLiteral("ready"));
     // Both starts leave this spin at the same instant.
-    const qint64 at = waitForInput(false).toLongLong();
+    const qint64 at = testsupport::lineFromParent(false).toLongLong();
     while (monotonicNs() < at) {}
     const bool ended = instance.anotherRunning();
-    say(ended ? QStringLiteral("second") : QStringLiteral("first"));
+    testsupport::tellParent(ended ? QStringLiteral("second") : QStringLiteral("first"));
     if (!ended)
-        waitForInput(true);
+        testsupport::lineFromParent(true);
     ui::setMsgHook(nullptr);
 }
 
