@@ -207,6 +207,10 @@ bool backupSteps(const QString &backupFolder, QWidget *parent)
         if (!QFileInfo::exists(path) && QDir().mkpath(path))
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // Copies that a crash of an earlier backup left in the folders it writes.
+    for (const QString &folder :
+         {backupFolder, dir + QStringLiteral("tmp"), dir + QStringLiteral("dat")})
+        core::removeStaleTemporaries(folder);
     if (QFileInfo::exists(dbPath)) {
         if (IsFileLocked(dbPath)) {
             ui::showMessage(QStringLiteral("其他程序可能正在使用文件 ") + dbPath
@@ -273,6 +277,15 @@ bool runBackup(const QString &backupFolder, QWidget *parent)
     }
     reopenConnectionAndList();
     return ok;
+}
+
+void removeLeftoversOfEarlierRuns()
+{
+    const QString dir = core::programDir();
+    core::removeStaleTemporaries(dir + QStringLiteral("tmp"));
+    core::removeStaleTemporaries(dir + QStringLiteral("dat"));
+    // The target of CompactAndCopy, which only a backup writes.
+    QFile::remove(QFileInfo(core::databasePath()).absolutePath() + QStringLiteral("/tmpDB.mdb"));
 }
 
 // ---- The window -------------------------------------------------------------
