@@ -55,6 +55,13 @@ void reopenConnectionAndList()
 
 bool g_backupRunning = false;
 
+// The compacted database before it takes the database's place; only a
+// backup writes it.
+QString compactionTarget(const QString &dbPath)
+{
+    return QFileInfo(dbPath).absolutePath() + QStringLiteral("/tmpDB.mdb");
+}
+
 // What the engine found walking a file.
 struct Verdict {
     bool ok = false;
@@ -137,7 +144,7 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
                     QWidget *parent, const std::function<bool()> &earlierStepsGood)
 {
     const QString datDir = QFileInfo(dbPath).absolutePath();
-    const QString compacted = datDir + QStringLiteral("/tmpDB.mdb");
+    const QString compacted = compactionTarget(dbPath);
     QFile::remove(compacted);
     processPending();
     bool exported = true;
@@ -263,6 +270,10 @@ bool backupSteps(const QString &backupFolder, QWidget *parent)
         if (!QFileInfo::exists(path) && QDir().mkpath(path))
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // Copies that a crash of an earlier backup left in the folders it writes.
+    for (const QString &folder :
+         {backupFolder, dir + QStringLiteral("tmp"), dir + QStringLiteral("dat")})
+        core::removeStaleTemporaries(folder);
     if (QFileInfo::exists(dbPath)) {
         if (IsFileLocked(dbPath)) {
             ui::showMessage(inUseText(dbPath), parent);
@@ -353,6 +364,14 @@ bool runBackup(const QString &backupFolder, QWidget *parent)
     }
     reopenConnectionAndList();
     return ok;
+}
+
+void removeLeftoversOfEarlierRuns()
+{
+    const QString dir = core::programDir();
+    core::removeStaleTemporaries(dir + QStringLiteral("tmp"));
+    core::removeStaleTemporaries(dir + QStringLiteral("dat"));
+    QFile::remove(compactionTarget(core::databasePath()));
 }
 
 // ---- The window -------------------------------------------------------------

@@ -42,6 +42,12 @@ bool CompactAndCopy(const QString &dbPath, const QByteArray &key, const QString 
 // false on failure and when a backup is running already.
 bool runBackup(const QString &backupFolder, QWidget *parent);
 
+// What a crash of an earlier run left in the program folder: the program's
+// own temporaries in tmp/ and dat/ and the compaction target. Only for the
+// start that holds the database's lock: a running program's files are its
+// own.
+void removeLeftoversOfEarlierRuns();
+
 // Lets tests break in between compaction and replacement; an error thrown
 // there counts as a failure of the replacement.
 std::function<void()> &backupBeforeReplaceHook();

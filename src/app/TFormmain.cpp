@@ -2,6 +2,7 @@
 
 #include "ui_TFormmain.h"
 
+#include "app/BackupWindow.h"
 #include "app/DataModule.h"
 #include "app/Global.h"
 #include "app/HelpWindow.h"
@@ -181,6 +182,10 @@ void TFormmain::FormCreate()
     });
     if (m_instance->anotherRunning())
         requestTerminate(m_instance->accessRefused());
+    // Only while this program holds the database's lock: then no other
+    // program of this folder is writing anything.
+    if (m_instance->lock().isHeld())
+        removeLeftoversOfEarlierRuns();
     // Dates and times read and write in the program's own formats
     // ("yyyy-MM-dd", "H:mm:ss"); the desktop's settings are left alone.
 }

@@ -18,6 +18,7 @@
 #include "platform/SmallDisk.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <utility>
 
 #include <fcntl.h>
@@ -382,6 +385,96 @@ TEST(Backup, AFullDiskForTheFirstCopyLeavesEverything)
     EXPECT_FALSE(QFile::exists(f.dir + "backup/wgmry.mdb"));
     EXPECT_EQ(lastBackupDate(), QDate(2001, 2, 3));
     f.expectReopened();
+}
+
+// ---- a kill during a copy ------------------------------------------------------
+
+namespace {
+
+const char *const kCopyFrom = "TESMARK_COPY_CHILD_FROM";
+const char *const kCopyTo = "TESMARK_COPY_CHILD_TO";
+
+// A copy by another process, stopped once it is whole under its temporary
+// name, as a backup is when it checks the copy.
+class CopyChild : public ChildProcess {
+public:
+    CopyChild(const QString &from, const QString &to)
+        : ChildProcess("Backup.DISABLED_ChildCopiesUntilKilled", {{kCopyFrom, from}, {kCopyTo, to}})
+    {}
+
+    // The file name of its temporary once it has stopped; empty when it
+    // ended first.
+    QString temporary()
+    {
+        const QString line = waitFor({"written:"}, 60000);
+        return line.isEmpty() ? QString() : QFileInfo(line.mid(8)).fileName();
+    }
+};
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// Not a test by itself: the child process of the test below.
+TEST(Backup, DISABLED_ChildCopiesUntilKilled)
+{
+    const QString from = qEnvironmentVariable(kCopyFrom);
+    if (from.isEmpty())
+        GTEST_SKIP() << "run by Backup.ACrashDuringACopyLeavesNothingForTheNextBackup";
+    QString error;
+    core::copyFileSafely(from, qEnvironmentVariable(kCopyTo), &error, 0600,
+                         [](const QString &temporary, QString *) {
+                             tellParent("written:" + temporary);
+                             for (;;)
+                                 pause();
+                             return false;
+                         });
+    FAIL() << "the copy ended before the kill: " << error.toStdString();
+}
+
+// A backup killed while its copy is written leaves the copy under its
+// temporary name; the next backup removes it, and what a crash left in tmp/
+// and dat/, but not a copy that another program is writing into the same
+// folder, nor a file that only looks like a temporary.
+TEST(Backup, ACrashDuringACopyLeavesNothingForTheNextBackup)
+{
+    BackupFixture f;
+    const QString folder = f.dir + "backup";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(f.dir + "tmp"));
+    // The children copy a copy: another program with the database open
+    // would stop the backup.
+    const QString source = f.dir + "source.mdb";
+    ASSERT_TRUE(QFile::copy(f.dbPath, source));
+    CopyChild crashed(source, folder + "/wgmry.mdb");
+    CopyChild writing(source, folder + "/wgmry.mdb");
+    const QString left = crashed.temporary();
+    const QString held = writing.temporary();
+    ASSERT_FALSE(left.isEmpty());
+    ASSERT_FALSE(held.isEmpty());
+    crashed.kill();
+    const QString lookAlike = "wgmry.mdb.t173cN";
+    ASSERT_TRUE(testdisk::writeFile(folder + "/" + lookAlike, "not the program's"));
+    for (const QString &stale :
+         {f.dir + "tmp/wgmry.mdb.tesmark-Q7x2Lp.tmp", f.dir + "dat/dzxcb.mdb.tesmark-0aZ9bY.tmp"})
+        ASSERT_TRUE(testdisk::writeFile(stale, "left by a crash"));
+    ASSERT_EQ(sorted(entries(folder)), sorted({left, held, lookAlike}));
+    ASSERT_EQ(QFileInfo(folder + "/" + left).size(), QFileInfo(f.dbPath).size());
+
+    EXPECT_EQ(f.backup(), QDialog::Accepted);
+    EXPECT_EQ(f.msgs.texts(), QStringList{"备份成功！"});
+    EXPECT_EQ(sorted(entries(folder)), sorted({"wgmry.mdb", held, lookAlike}));
+    EXPECT_EQ(entries(f.dir + "tmp"), QStringList{"wgmry.mdb"});
+    EXPECT_EQ(entries(f.dir + "dat"), QStringList{"dzxcb.mdb"});
+
+    // Once its writer is gone, its copy is one that a crash left.
+    writing.kill();
+    EXPECT_EQ(f.backup(), QDialog::Accepted);
+    EXPECT_EQ(sorted(entries(folder)), sorted({"wgmry.mdb", lookAlike}));
 }
 
 TEST(Backup, LockedFilesAreInUse)

@@ -15,6 +15,7 @@
 #include "core/Gbk.h"
 #include "core/InstanceLock.h"
 #include "core/ProfileFile.h"
+#include "core/SafeFile.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "entry/EntryPage.h"
@@ -33,6 +34,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -138,6 +141,83 @@ TEST(Startup, OneProgramPerDatabase)
     EXPECT_EQ(third.state(), QProcess::Running);
     third.kill();
     third.waitForFinished();
+}
+
+// A crash leaves the program's temporaries in tmp/ and dat/ and the target
+// of the compaction; the next start removes them and nothing else. A start
+// that another program's hold on the database ends touches nothing: those
+// files may be that program's, being written.
+TEST(Startup, RemovesWhatACrashLeftAndNothingElse)
+{
+    enum Kind { File, Link, Folder, OtherUsers };
+    struct Entry {
+        const char *path;
+        Kind kind;
+        bool stale;
+    };
+    // clang-format off
+    const Entry entries[] = {
+        {"tmp/wgmry.mdb.tesmark-Q7x2Lp.tmp",   File,       true},
+        {"dat/dzxcb.mdb.tesmark-0aZ9bY.tmp",   File,       true},
+        {"dat/tmpDB.mdb",                      File,       true},
+        {"dat/dzxcb.mdb-journal",              File,       false}, // the database's recovery
+        {"tmp/wgmry.mdb.t173cN",               File,       false},
+        {"tmp/x.tmp",                          File,       false},
+        {"tmp/wgmry.mdb.tesmark-Q7x2.tmp",     File,       false},
+        {"tmp/wgmry.mdb.tesmark-Q7.2Lp.tmp",   File,       false},
+        {"tmp/wgmry.mdb.tesmark-Q7x2Lp.tmp.1", File,       false},
+        {"tmp/.tesmark-Q7x2Lp.tmp",            File,       false},
+        {"tmp/link.tesmark-Q7x2Lp.tmp",        Link,       false},
+        {"tmp/dir.tesmark-Q7x2Lp.tmp",         Folder,     false},
+        {"dat/theirs.tesmark-Q7x2Lp.tmp",      OtherUsers, false},
+    };
+    // clang-format on
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another program holds the database" : "the only program");
+        MsgRecorder msgs;
+        ProgramFolder folder;
+        ASSERT_TRUE(QDir().mkpath(folder.path("tmp")));
+        QStringList kept = {"dat/dzxcb.mdb"};
+        for (const Entry &e : entries) {
+            if (e.kind == OtherUsers && ::geteuid() != 0)
+                continue; // only root can give a file away
+            const QString path = folder.path(e.path);
+            if (e.kind == Link) {
+                ASSERT_TRUE(QFile::link(folder.databasePath(), path));
+            } else if (e.kind == Folder) {
+                ASSERT_TRUE(QDir().mkdir(path));
+            } else {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("data") == 4);
+                if (e.kind == OtherUsers)
+                    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            }
+            if (!e.stale || another)
+                kept << e.path;
+        }
+        // Being written while the program starts.
+        core::PendingFile writing(folder.path("tmp/list.pdf"));
+        ASSERT_TRUE(writing.create());
+        kept << "tmp/" + QFileInfo(writing.temporaryPath()).fileName();
+        std::optional<core::InstanceLock> other;
+        if (another) {
+            other.emplace(folder.databasePath());
+            ASSERT_EQ(other->tryAcquire(), core::InstanceLock::State::Held);
+        }
+
+        const auto program = startProgram({});
+        EXPECT_EQ(app::terminateRequested(), another);
+        app::resetTerminateRequest();
+        QStringList found;
+        for (const QString &sub : {"tmp", "dat"})
+            for (const QString &name : QDir(folder.path(sub))
+                                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                      | QDir::NoDotAndDotDot))
+                found << sub + "/" + name;
+        found.sort();
+        kept.sort();
+        EXPECT_EQ(found, kept);
+    }
 }
 
 TEST(Startup, LogsInShowsStatusAndWritesSettingsAtTheEnd)

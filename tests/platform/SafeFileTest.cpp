@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -222,4 +225,61 @@ TEST(PendingFile, ReplacesTheTargetOnlyWhenAsked)
     EXPECT_EQ(readFile(target), QByteArray("new"));
     EXPECT_EQ(modeOf(target), mode_t(0640));
     EXPECT_EQ(entries(dir.path()), QStringList({"out.pdf"}));
+}
+
+// Each writer's temporary carries the program's name for temporaries and is
+// held while it is written: a clean-up beside it removes a stale one and
+// leaves it alone, and it is gone once the writer has finished.
+TEST(Temporaries, WritersHoldTheirTemporariesUntilDone)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("out.bin");
+    const QString source = dir.filePath("source.bin");
+    ASSERT_TRUE(writeFile(source, "copied"));
+    QStringList seen;
+    const auto whileWriting = [&] {
+        ASSERT_TRUE(writeFile(dir.filePath("out.bin.tesmark-Q7x2Lp.tmp"), "left by a crash"));
+        core::removeStaleTemporaries(dir.path());
+        seen = entries(dir.path());
+    };
+    struct Writer {
+        const char *name;
+        std::function<bool()> write;
+    };
+    const Writer writers[] = {
+        {"SafeFile",
+         [&] {
+             core::SafeFile file(target);
+             const bool written = file.open() && file.write("x");
+             whileWriting();
+             return written && file.commit();
+         }},
+        {"PendingFile",
+         [&] {
+             core::PendingFile pending(target);
+             const bool written = pending.create() && writeFile(pending.temporaryPath(), "x");
+             whileWriting();
+             return written && pending.replaceTarget();
+         }},
+        {"copyFileSafely",
+         [&] {
+             return core::copyFileSafely(source, target, nullptr, 0600,
+                                         [&](const QString &, QString *) {
+                                             whileWriting();
+                                             return true;
+                                         });
+         }},
+    };
+    const QRegularExpression own("^out\\.bin\\.tesmark-[A-Za-z0-9]{6}\\.tmp$");
+    for (const Writer &w : writers) {
+        SCOPED_TRACE(w.name);
+        QFile::remove(target);
+        seen.clear();
+        ASSERT_TRUE(w.write());
+        ASSERT_EQ(seen.size(), 2) << seen.join(' ').toStdString();
+        EXPECT_TRUE(own.match(seen[0]).hasMatch()) << seen[0].toStdString();
+        EXPECT_NE(seen[0], "out.bin.tesmark-Q7x2Lp.tmp");
+        EXPECT_EQ(seen[1], "source.bin");
+        EXPECT_EQ(entries(dir.path()), QStringList({"out.bin", "source.bin"}));
+    }
 }

@@ -28,6 +28,9 @@ ChildProcess::ChildProcess(const QString &filter, const QMap<QString, QString> &
     args << QCoreApplication::applicationFilePath();
     if (!filter.isEmpty())
         args << QStringLiteral("--gtest_filter=") + filter;
+    // A child that is no test by itself is kept out of the test list.
+    if (filter.contains(QLatin1String("DISABLED_")))
+        args << QStringLiteral("--gtest_also_run_disabled_tests");
     m_p.start(args.takeFirst(), args);
 }
 

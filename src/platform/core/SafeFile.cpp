@@ -3,12 +3,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,11 +29,13 @@ QString errnoText(int error) { return qt_error_string(error); }
 
 QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
-// A link is replaced through what it points to, as QSaveFile does.
+// A link is replaced through what it points to, along a chain of links.
 QString finalTarget(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.symLinkTarget() : path;
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
 }
 
 // The folder entry of a renamed file reaches the disk only with the folder.
@@ -49,29 +57,111 @@ bool syncFolderOf(const QString &file, QString *error)
     return true;
 }
 
-// A new file beside target named "<target>.XXXXXX", created with mode (less
-// the umask); -1 with the reason when none can be made.
+// The name of every temporary: "<target>.tesmark-XXXXXX.tmp".
+constexpr char kTemporaryInfix[] = ".tesmark-";
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr int kRandomLength = 6;
+constexpr char kRandomLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool isRandomLetter(char c) { return c != '\0' && std::strchr(kRandomLetters, c) != nullptr; }
+
+// Exactly the form the writers below give their temporaries, with a name of
+// a target before it.
+bool isOwnTemporaryName(const char *name)
+{
+    const size_t length = std::strlen(name);
+    const size_t infix = sizeof kTemporaryInfix - 1;
+    const size_t suffix = sizeof kTemporarySuffix - 1;
+    const size_t tail = infix + kRandomLength + suffix;
+    if (length <= tail)
+        return false;
+    const char *end = name + length;
+    if (std::memcmp(end - suffix, kTemporarySuffix, suffix) != 0)
+        return false;
+    for (const char *c = end - suffix - kRandomLength; c < end - suffix; ++c)
+        if (!isRandomLetter(*c))
+            return false;
+    return std::memcmp(end - tail, kTemporaryInfix, infix) == 0;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+enum class Lock { Held, Lost, Failed };
+
+// Locks a temporary just made. Until then a clean-up could have taken it
+// for one that a crash left: then it is not ours any more.
+Lock lockNewTemporary(int fd, const QByteArray &path)
+{
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+    if (rc != 0)
+        return errno == EWOULDBLOCK ? Lock::Lost : Lock::Failed;
+    struct stat held, named;
+    if (::fstat(fd, &held) != 0)
+        return Lock::Failed;
+    if (::lstat(path.constData(), &named) != 0)
+        return errno == ENOENT ? Lock::Lost : Lock::Failed;
+    return sameFile(held, named) ? Lock::Held : Lock::Lost;
+}
+
+// A new file beside target, created with mode (less the umask) and locked
+// for as long as the descriptor is open, so that a clean-up never takes it
+// for one left by a crash; -1 with the reason when none can be made.
 int createBeside(const QString &target, mode_t mode, QString *temporary, QString *error)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const int count = int(sizeof letters) - 1;
+    const int count = int(sizeof kRandomLetters) - 1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = target + QLatin1Char('.');
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(count)]);
-        const int fd =
-            ::open(nativePath(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            *temporary = name;
-            return fd;
-        }
-        if (errno != EEXIST) {
+        QString name = target + QLatin1String(kTemporaryInfix);
+        for (int i = 0; i < kRandomLength; ++i)
+            name += QLatin1Char(kRandomLetters[QRandomGenerator::global()->bounded(count)]);
+        name += QLatin1String(kTemporarySuffix);
+        const QByteArray path = nativePath(name);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             *error = errnoText(errno);
             return -1;
+        }
+        switch (lockNewTemporary(fd, path)) {
+        case Lock::Held: *temporary = name; return fd;
+        case Lock::Lost: ::close(fd); continue; // a clean-up took it
+        case Lock::Failed: {
+            const int why = errno;
+            ::unlink(path.constData());
+            ::close(fd);
+            *error = errnoText(why);
+            return -1;
+        }
         }
     }
     *error = errnoText(EEXIST);
     return -1;
+}
+
+// Removes one name of folder if it is a temporary of the program that no
+// writer holds, and it is still the same file when it goes.
+void removeIfStale(int folder, const char *name)
+{
+    struct stat named;
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+        || named.st_uid != ::geteuid())
+        return;
+    int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held;
+    if (::fstat(fd, &held) == 0 && sameFile(held, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named))
+        ::unlinkat(folder, name, 0);
+    // Only after the unlink: a writer that locks the file later finds its
+    // name gone and makes another.
+    ::close(fd);
 }
 
 // Syncs the finished temporary, renames it over target, syncs the folder.
@@ -122,6 +212,27 @@ ssize_t readFull(int fd, char *data, size_t size, off_t at)
     return ssize_t(done);
 }
 
+// The mode bits of Qt's permission flags.
+mode_t modeOf(QFileDevice::Permissions p)
+{
+    mode_t m = 0;
+    const std::pair<QFileDevice::Permissions, mode_t> bits[] = {
+        {QFileDevice::ReadOwner | QFileDevice::ReadUser, S_IRUSR},
+        {QFileDevice::WriteOwner | QFileDevice::WriteUser, S_IWUSR},
+        {QFileDevice::ExeOwner | QFileDevice::ExeUser, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP},
+        {QFileDevice::WriteGroup, S_IWGRP},
+        {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH},
+        {QFileDevice::WriteOther, S_IWOTH},
+        {QFileDevice::ExeOther, S_IXOTH},
+    };
+    for (const auto &[flags, bit] : bits)
+        if (p & flags)
+            m |= bit;
+    return m;
+}
+
 struct Fd {
     int fd = -1;
     ~Fd()
@@ -136,62 +247,64 @@ struct Fd {
 // ---- SafeFile -------------------------------------------------------------
 
 struct SafeFile::Private {
-    // Passes writes to the save file; a short one fails the whole file.
+    // Passes writes to the temporary; a short one fails the whole file.
     class Device : public QIODevice {
     public:
         explicit Device(Private *owner) : m_owner(owner) {}
 
     protected:
         qint64 readData(char *, qint64) override { return -1; }
-        qint64 writeData(const char *data, qint64 size) override;
+        qint64 writeData(const char *data, qint64 size) override
+        {
+            return m_owner->put(data, size_t(size)) ? size : -1;
+        }
 
     private:
         Private *m_owner;
     };
 
-    explicit Private(const QString &path) : file(path), device(this) {}
+    explicit Private(const QString &path) : path(path), device(this) {}
 
+    bool put(const char *data, size_t size)
+    {
+        if (finished || fd < 0)
+            return false;
+        if (!writeAll(fd, data, size)) {
+            fail(errnoText(errno));
+            return false;
+        }
+        return true;
+    }
+    // Gives the file up: the temporary goes while it is still locked.
     void fail(const QString &why)
     {
         if (error.isEmpty())
             error = why.isEmpty() ? errnoText(EIO) : why;
-        if (file.isOpen()) {
-            file.cancelWriting();
-            file.commit(); // removes the temporary now, not at destruction
-        }
+        if (!temporary.isEmpty())
+            ::unlink(nativePath(temporary).constData());
+        temporary.clear();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
         finished = true;
     }
-    // Qt's reason when it set one, else the system's.
-    QString reason(int savedErrno) const
-    {
-        return file.error() != QFileDevice::NoError ? file.errorString() : errnoText(savedErrno);
-    }
 
-    QSaveFile file;
+    QString path;
+    QString target; // links resolved
+    QString temporary;
+    int fd = -1;
+    std::optional<mode_t> finalMode; // none: as created
     Device device;
     QFileDevice::Permissions newPermissions;
     QString error;
     bool finished = false;
 };
 
-qint64 SafeFile::Private::Device::writeData(const char *data, qint64 size)
-{
-    if (m_owner->finished || !m_owner->file.isOpen())
-        return -1;
-    errno = 0;
-    const qint64 written = m_owner->file.write(data, size);
-    if (written != size) {
-        m_owner->fail(m_owner->reason(errno ? errno : ENOSPC));
-        return -1;
-    }
-    return written;
-}
-
 SafeFile::SafeFile(const QString &path) : d(std::make_unique<Private>(path)) {}
 
 SafeFile::~SafeFile()
 {
-    if (!d->finished && d->file.isOpen())
+    if (!d->finished)
         d->fail(QString());
 }
 
@@ -202,22 +315,31 @@ void SafeFile::setNewFilePermissions(QFileDevice::Permissions permissions)
 
 bool SafeFile::open()
 {
-    struct stat old;
-    const bool existed = ::stat(nativePath(d->file.fileName()).constData(), &old) == 0;
-    if (!d->file.open(QIODevice::WriteOnly)) {
-        d->error = d->file.errorString();
-        d->finished = true;
+    if (d->finished || d->fd >= 0)
+        return false;
+    d->target = finalTarget(d->path);
+    const QByteArray target = nativePath(d->target);
+    struct stat existing;
+    const bool existed = ::stat(target.constData(), &existing) == 0;
+    if (existed && S_ISDIR(existing.st_mode)) {
+        d->fail(errnoText(EISDIR));
         return false;
     }
-    // QSaveFile gives the owner read and write whenever this user may read
-    // and write the file (always for root), and drops the special bits: the
-    // old file's mode is set again as it was.
-    if (existed && S_ISREG(old.st_mode) && ::fchmod(d->file.handle(), old.st_mode & 07777) != 0) {
+    if (existed && ::access(target.constData(), W_OK) != 0) {
         d->fail(errnoText(errno));
         return false;
     }
-    if (!existed && d->newPermissions.toInt() != 0 && !d->file.setPermissions(d->newPermissions)) {
-        d->fail(d->file.errorString());
+    // The old file's permissions, or those asked for a new one, are given
+    // just before the rename; until then the temporary is the owner's.
+    // All of the old mode, the special bits too.
+    if (existed)
+        d->finalMode = existing.st_mode & 07777;
+    else if (d->newPermissions.toInt() != 0)
+        d->finalMode = modeOf(d->newPermissions);
+    QString why;
+    d->fd = createBeside(d->target, d->finalMode ? 0600 : 0666, &d->temporary, &why);
+    if (d->fd < 0) {
+        d->fail(why);
         return false;
     }
     d->device.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -233,32 +355,30 @@ QIODevice &SafeFile::device() { return d->device; }
 
 bool SafeFile::commit()
 {
-    if (d->finished) {
+    if (d->finished || d->fd < 0) {
         if (d->error.isEmpty())
             d->error = errnoText(EBADF);
-        return false;
-    }
-    if (d->file.error() != QFileDevice::NoError) {
-        d->fail(d->file.errorString());
-        return false;
-    }
-    errno = 0;
-    if (!d->file.flush()) {
-        d->fail(d->reason(errno ? errno : ENOSPC));
-        return false;
-    }
-    if (::fsync(d->file.handle()) != 0) {
-        d->fail(errnoText(errno));
+        d->finished = true;
         return false;
     }
     d->device.close();
-    d->finished = true;
-    if (!d->file.commit()) {
-        d->error = d->file.errorString();
+    if (d->finalMode && ::fchmod(d->fd, *d->finalMode) != 0) {
+        d->fail(errnoText(errno));
         return false;
     }
-    const QString written = QFileInfo(d->file.fileName()).canonicalFilePath();
-    return syncFolderOf(written.isEmpty() ? d->file.fileName() : written, &d->error);
+    QString why;
+    const bool moved = moveOver(d->fd, d->temporary, d->target, &why);
+    // A folder that failed its sync already holds the new file.
+    if (!QFileInfo::exists(d->temporary))
+        d->temporary.clear();
+    if (!moved) {
+        d->fail(why);
+        return false;
+    }
+    ::close(d->fd);
+    d->fd = -1;
+    d->finished = true;
+    return true;
 }
 
 QString SafeFile::errorString() const { return d->error; }
@@ -283,6 +403,8 @@ PendingFile::~PendingFile()
 {
     if (!m_temporary.isEmpty())
         QFile::remove(m_temporary);
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 bool PendingFile::create()
@@ -291,7 +413,8 @@ bool PendingFile::create()
     const int fd = createBeside(m_target, 0666, &temporary, &m_error);
     if (fd < 0)
         return false;
-    ::close(fd);
+    // Held open for its lock while the library writes the file by name.
+    m_lock = fd;
     m_temporary = temporary;
     return true;
 }
@@ -321,6 +444,8 @@ bool PendingFile::replaceTarget()
         return false;
     }
     m_temporary.clear();
+    ::close(m_lock);
+    m_lock = -1;
     return true;
 }
 
@@ -407,6 +532,22 @@ bool copyFileSafely(const QString &source, const QString &target, QString *error
     }
     remover.path.clear();
     return true;
+}
+
+// ---- removeStaleTemporaries -----------------------------------------------
+
+void removeStaleTemporaries(const QString &folder)
+{
+    DIR *dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const dirent *entry = ::readdir(dir))
+        if (isOwnTemporaryName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    for (const std::string &name : names)
+        removeIfStale(::dirfd(dir), name.c_str());
+    ::closedir(dir);
 }
 
 } // namespace core

@@ -4,6 +4,10 @@
 // only then the new file is renamed over the old one and the folder synced.
 // On any failure the old file stays as it was, no temporary is left beside
 // it, and the reason is given as text.
+//
+// Every temporary is named "<file>.tesmark-XXXXXX.tmp" and held under an
+// exclusive flock by its writer for as long as it has that name, so that
+// one left by a crash can be told from one being written.
 #include <QFileDevice>
 #include <QString>
 
@@ -15,7 +19,7 @@ class QIODevice;
 
 namespace core {
 
-// A file written through QSaveFile with every step checked.
+// A file written into a temporary beside it, every step checked.
 class SafeFile {
 public:
     explicit SafeFile(const QString &path);
@@ -70,6 +74,7 @@ private:
     QString m_target;
     QString m_temporary;
     QString m_error;
+    int m_lock = -1; // the temporary, open for its lock
 };
 
 // Looks at the finished copy under its temporary name before it replaces
@@ -83,5 +88,12 @@ using CopyCheck = std::function<bool(const QString &temporary, QString *why)>;
 // untouched and the temporary removed.
 bool copyFileSafely(const QString &source, const QString &target, QString *error, mode_t mode,
                     const CopyCheck &check = {});
+
+// Removes from folder the temporaries that writers of the program left
+// behind when they crashed: regular files of this user named exactly as
+// above that no writer holds, each still the same file when it goes.
+// Anything else stays, also files that only look alike and the database
+// engine's journals. Reports nothing.
+void removeStaleTemporaries(const QString &folder);
 
 } // namespace core
