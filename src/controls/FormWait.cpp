@@ -148,10 +148,10 @@ void showDatabaseWaits()
             ShowWait(QStringLiteral("等待数据库…"));
             [[fallthrough]];
         case db::BusyEvent::Still:
-            // The thread is held inside the statement: the window is only
-            // painted, no event is served.
             g_wait->setWaitNote(QStringLiteral("其他程序占用中，已等 %1 秒").arg(waitedMs / 1000));
-            g_wait->repaint();
+            // The statement waits outside the engine: the window may paint,
+            // but takes no input meanwhile.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             break;
         case db::BusyEvent::Ended:
             if (!g_wait)

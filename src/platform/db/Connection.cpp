@@ -51,18 +51,19 @@ Opened openKeyed(const QString &path, const QByteArray &key)
     }
     if (!key.isEmpty())
         rc = sqlite3_key(db, key.constData(), int(key.size()));
-    if (rc == SQLITE_OK) {
-        // The first statement waits for a file another program holds, as
-        // every later one does.
-        busy::install(db);
-        // A wrong key shows only at the first read.
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        busy::finished();
-    }
     if (rc != SQLITE_OK) {
         const DbError error = DbError::fromEngine(db, rc, QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close(db);
         throw error;
+    }
+    // The first statement waits for a file another program holds, as every
+    // later one does. A wrong key shows only at the first read.
+    busy::install(db);
+    try {
+        Statement::exec(db, "SELECT count(*) FROM sqlite_master");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
     }
     // Decrypted pages kept between statements: a look-up in a big address
     // book reads its rows from here instead of decrypting them again.

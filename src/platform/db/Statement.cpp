@@ -9,7 +9,11 @@ namespace db {
 
 Statement::Statement(sqlite3 *db, const QByteArray &sql) : m_db(db)
 {
-    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_st, nullptr);
+    int rc;
+    // Nothing is prepared when the schema could not be read: try again.
+    while ((rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_st, nullptr))
+               == SQLITE_BUSY
+           && busy::waitAgain(db, true)) {}
     busy::finished();
     if (rc != SQLITE_OK) {
         sqlite3_finalize(m_st);
@@ -32,8 +36,17 @@ void Statement::fail(sqlite3 *db, const QString &what)
 
 void Statement::exec(sqlite3 *db, const QByteArray &sql)
 {
+    // One statement outside a transaction, or a commit, has done nothing
+    // when it meets a busy file: it may run again.
+    const bool retryable =
+        !sql.contains(';') && (sqlite3_get_autocommit(db) || sql.startsWith("COMMIT"));
     char *err = nullptr;
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err);
+    int rc;
+    while ((rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err)) == SQLITE_BUSY
+           && busy::waitAgain(db, retryable)) {
+        sqlite3_free(err);
+        err = nullptr;
+    }
     busy::finished();
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
@@ -99,7 +112,11 @@ void Statement::bind(int index, const QVariant &v)
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(m_st);
+    int rc;
+    // Outside a transaction a statement that met a busy file has done
+    // nothing yet and may step again.
+    while ((rc = sqlite3_step(m_st)) == SQLITE_BUSY
+           && busy::waitAgain(m_db, sqlite3_get_autocommit(m_db))) {}
     busy::finished();
     if (rc == SQLITE_ROW)
         return true;
