@@ -2,6 +2,8 @@
 
 #include "ui_TFrmWait.h"
 
+#include "ui/WindowFrame.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -63,7 +65,7 @@ TFrmWait::TFrmWait(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmWait)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmWait"));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    ui::setFrame(this, ui::Frame::Borderless);
     setFixedSize(231, 58);
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(19);
