@@ -6,6 +6,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui/WindowFrame.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,9 +49,7 @@ Tqdljfm::Tqdljfm(QLineEdit *target, QWidget *owner)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("qdljfm"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    ui::setFrame(this, ui::Frame::DialogMinimize);
 
     // ".." leads up, as the folder list of a drive does.
     m_dirs->setFilter(QDir::AllDirs | QDir::NoDot);

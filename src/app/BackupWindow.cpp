@@ -12,6 +12,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui/WindowFrame.h"
 
 #include <QApplication>
 #include <QDate>
@@ -380,8 +381,7 @@ TFormxtbf::TFormxtbf(QWidget *owner) : QDialog(owner), ui(new Ui::TFormxtbf)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Formxtbf"));
-    // A dialog frame without system menu or close box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui::setFrame(this, ui::Frame::DialogNoClose);
     ui->Edit1->setEnabled(false);
     ui->BitBtn4->setVisible(false);
     ui->BitBtn4->setEnabled(false);

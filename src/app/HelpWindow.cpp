@@ -6,6 +6,7 @@
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
 #include "ui/Shell.h"
+#include "ui/WindowFrame.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,8 +41,7 @@ THelpViewer::THelpViewer(QWidget *parent) : QDialog(parent), m_browser(new QText
 {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("软件操作帮助"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::WindowMinMaxButtonsHint);
+    ui::setFrame(this, ui::Frame::Sizable);
     resize(860, 640);
     m_browser->setObjectName(QStringLiteral("HelpBrowser"));
     // Links are ours to follow: the files of the program folder here, the
@@ -116,9 +116,7 @@ TFormzxbz::TFormzxbz(QWidget *parent) : QDialog(parent), ui(new Ui::TFormzxbz)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Formzxbz"));
-    // A fixed dialog frame with a close box.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    ui::setFrame(this, ui::Frame::Dialog);
     ui->Label17->installEventFilter(this);
     ui->Label10->installEventFilter(this);
     ui::connectGuarded(ui->BitBtn4, &QPushButton::clicked, this, &TFormzxbz::BitBtn4Click);

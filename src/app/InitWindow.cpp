@@ -8,6 +8,7 @@
 #include "core/Convert.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui/WindowFrame.h"
 
 #include <QDate>
 #include <QShowEvent>
@@ -29,8 +30,7 @@ TFormxtcsh::TFormxtcsh(QWidget *owner) : QDialog(owner), ui(new Ui::TFormxtcsh)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Formxtcsh"));
-    // A dialog frame without system menu or close box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui::setFrame(this, ui::Frame::DialogNoClose);
     controls::showButtonWhileFocused(ui->Edit1, ui->BitBtn1);
     ui::connectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TFormxtcsh::BitBtn1Click);
     ui::connectGuarded(ui->spSkinButton12, &QPushButton::clicked, this,

@@ -8,6 +8,7 @@
 #include "core/Password.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -40,8 +41,7 @@ TFormlogin::TFormlogin(QWidget *parent) : QDialog(parent), ui(new Ui::TFormlogin
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Formlogin"));
-    // A dialog frame without system menu or close box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui::setFrame(this, ui::Frame::DialogNoClose);
     ui->ComboBox1->setCompleter(nullptr);
     ui->Label3->setText(
         QStringLiteral("提示：系统默认密码为“%1”").arg(core::defaultOperatorPassword()));

@@ -6,6 +6,7 @@
 #include "core/Password.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui/WindowFrame.h"
 
 #include <QHeaderView>
 #include <QHideEvent>
@@ -91,8 +92,7 @@ TFormusergl::TFormusergl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormuse
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Formusergl"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    ui::setFrame(this, ui::Frame::Dialog);
     db::Query &quser = dbhouse()->quser;
     m_columns = new OperatorColumns(&quser, this);
     m_columns->setSourceModel(&dbhouse()->quser_s);

@@ -71,7 +71,6 @@ void Program::start()
     m_global = std::make_unique<TGlobal>();
     setGlobal(m_global.get());
     QApplication::setApplicationName(QString::fromLatin1(ui::appTitle()));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(ui::appTitle()));
     showDatabaseWaits();
     m_main = std::make_unique<TFormmain>();
     m_dbhouse = std::make_unique<Tdbhouse>();

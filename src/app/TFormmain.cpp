@@ -15,6 +15,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui/WindowFrame.h"
 
 #include <QAction>
 #include <QDate>
@@ -101,6 +102,7 @@ TFormmain::TFormmain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFormmai
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);
     setFont(f);
+    ui::setFrame(this, ui::Frame::Sizable);
     setWindowState(Qt::WindowMaximized);
     // Three panels of 160 pixels, the last reaching to the right edge.
     for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 #include "ui_TFrmWait.h"
 
 #include "db/BusyWait.h"
+#include "ui/WindowFrame.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -65,7 +66,7 @@ TFrmWait::TFrmWait(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmWait)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmWait"));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    ui::setFrame(this, ui::Frame::Borderless);
     setFixedSize(231, 58);
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(19);

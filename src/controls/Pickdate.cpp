@@ -5,6 +5,7 @@
 #include "core/Convert.h"
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
+#include "ui/WindowFrame.h"
 
 #include <QCalendarWidget>
 #include <QGuiApplication>
@@ -16,8 +17,7 @@ TBrDateForm::TBrDateForm(QWidget *owner) : QDialog(owner), ui(new Ui::TBrDateFor
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("BrDateForm"));
-    // A dialog frame without system menu or close box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui::setFrame(this, ui::Frame::DialogNoClose);
     ui->Calendar->setSelectedDate(QDate::currentDate());
     CalendarChange();
 

@@ -6,6 +6,7 @@
 #include "controls/HzSpell.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -90,7 +91,7 @@ TFormbjmjxx::TFormbjmjxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormbjm
     setObjectName(QStringLiteral("Formbjmjxx"));
     // No buttons in the caption: the window closes through 取消 or a saved
     // modification.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui::setFrame(this, ui::Frame::DialogNoClose);
 
     ui::connectGuarded(ui->spSkinButton12, &QPushButton::clicked, this,
                        &TFormbjmjxx::spSkinButton12Click);

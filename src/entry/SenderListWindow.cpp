@@ -8,6 +8,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "ui/WindowFrame.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -70,6 +71,7 @@ TFormmjxx::TFormmjxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormmjxx)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Formmjxx"));
+    ui::setFrame(this, ui::Frame::SizableDialog);
     m_columns = new SenderColumns(this);
     QTableView *grid = ui->DBGrid1;
     grid->setModel(m_columns);

@@ -1,5 +1,7 @@
 #include "ui/MsgBox.h"
 
+#include "ui/WindowFrame.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -15,9 +17,9 @@ MsgHook &hook()
     return h;
 }
 
-// The caption bar holds the caption in a bold face, the window icon and the
-// caption buttons. A box sized to its text alone cuts a caption longer than
-// the text ("Te… rk"): a spacer across the box's grid keeps it wide enough.
+// The caption bar holds the caption in a bold face and the caption buttons.
+// A box sized to its text alone cuts a caption longer than the text
+// ("Te… rk"): a spacer across the box's grid keeps it wide enough.
 constexpr int kCaptionBarAllowance = 150;
 
 void fitCaption(QMessageBox &box)
@@ -41,6 +43,10 @@ QMessageBox::StandardButton run(MsgCall call, QWidget *parent)
     QMessageBox box(call.icon, call.caption, call.text, call.buttons, parent);
     // Stored and typed texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
+    // A close box where the box can be left without an answer (OK, Cancel);
+    // a Yes/No question has none.
+    setFrame(&box, call.buttons & (QMessageBox::Ok | QMessageBox::Cancel) ? Frame::Dialog
+                                                                          : Frame::DialogNoClose);
     if (call.buttons & QMessageBox::Yes)
         box.setDefaultButton(QMessageBox::Yes);
     // Last: setting the icon or texts lays the box out anew.
