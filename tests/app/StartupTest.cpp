@@ -434,8 +434,15 @@ TEST(StartupChild, StartAsAnotherUser)
 // and the program ends without writing there.
 TEST(Startup, AUserWithoutRightsGetsOneMessageWithTheCause)
 {
+    const QStringList nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
         GTEST_SKIP() << "needs root and setpriv to start as another user";
+    // A checkout in a private folder cannot be run by another user.
+    if (QProcess::execute(nobody.first(), nobody.mid(1)
+                                              << "test"
+                                              << "-x" << QCoreApplication::applicationFilePath())
+        != 0)
+        GTEST_SKIP() << "this test program cannot be run by another user";
     ProgramFolder folder;
     // Everyone may look into the folders; only the owner may use the
     // database, and nobody else may make files there.
@@ -444,8 +451,7 @@ TEST(Startup, AUserWithoutRightsGetsOneMessageWithTheCause)
     ASSERT_TRUE(QFile::setPermissions(folder.dir(), open));
     ASSERT_TRUE(QFile::setPermissions(folder.path("dat"), open));
     ChildProcess child("StartupChild.StartAsAnotherUser",
-                       {{"TESMARK_CHILD_PROGRAM_DIR", folder.dir()}},
-                       {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+                       {{"TESMARK_CHILD_PROGRAM_DIR", folder.dir()}}, nobody);
     ASSERT_EQ(child.waitFor({"done"}, 30000), "done") << child.lines().join('|').toStdString();
     QStringList messages = child.lines().filter(QRegularExpression("^message:"));
     EXPECT_EQ(messages, QStringList{"message:无法打开数据库 " + folder.databasePath()

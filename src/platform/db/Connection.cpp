@@ -109,8 +109,8 @@ void Connection::open()
         m_db = opened.db;
         m_readOnly = opened.readOnly;
     } catch (const DbError &e) {
-        // The busy text names the file already.
-        if (e.kind() == DbError::Kind::Busy)
+        // The busy and read-only texts name the file already.
+        if (e.kind() == DbError::Kind::Busy || e.kind() == DbError::Kind::ReadOnly)
             throw;
         throw DbError(QStringLiteral("Cannot open database \"%1\": %2").arg(m_path, e.message()),
                       e.kind());
