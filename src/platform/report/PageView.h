@@ -16,6 +16,7 @@ public:
     void setPage(const ReportTemplate *layout, const QStringList *texts);
     void setZoom(double zoom);
     double zoom() const { return m_zoom; }
+    const ReportTemplate *shownPage() const { return m_layout; }
     double dotsPerMm() const;
     // Widget position to millimetres on the paper and back.
     QPointF toMm(const QPointF &pos) const { return pos / dotsPerMm(); }

@@ -2,6 +2,7 @@
 
 #include "report/PageSetupDialog.h"
 #include "report/PageView.h"
+#include "report/PageZoom.h"
 #include "report/Report.h"
 #include "report/ReportFiles.h"
 #include "ui/Dialogs.h"
@@ -23,15 +24,6 @@
 
 namespace report {
 
-namespace {
-const struct {
-    const char *text;
-    double zoom; // 0: fit width, -1: whole page
-} kZooms[] = {{"整页", -1},  {"页宽", 0},   {"50%", 0.5},  {"75%", 0.75},
-              {"100%", 1.0}, {"150%", 1.5}, {"200%", 2.0}, {"300%", 3.0}};
-constexpr int kDefaultZoom = 4; // 100%
-} // namespace
-
 ReportPreview::ReportPreview(Report *report, PreparedReport prepared, QWidget *parent)
     : QDialog(parent), m_report(report), m_prepared(std::move(prepared))
 {
@@ -48,9 +40,6 @@ ReportPreview::ReportPreview(Report *report, PreparedReport prepared, QWidget *p
 
     m_zoomBox = new QComboBox(toolBar);
     m_zoomBox->setObjectName(QStringLiteral("cbZoom"));
-    for (const auto &z : kZooms)
-        m_zoomBox->addItem(QString::fromUtf8(z.text));
-    m_zoomBox->setCurrentIndex(kDefaultZoom);
     toolBar->addWidget(m_zoomBox);
     QToolButton *zoomIn = addButton("btnZoomIn", QStringLiteral("放大"), QStyle::SP_ArrowUp);
     QToolButton *zoomOut = addButton("btnZoomOut", QStringLiteral("缩小"), QStyle::SP_ArrowDown);
@@ -97,6 +86,7 @@ ReportPreview::ReportPreview(Report *report, PreparedReport prepared, QWidget *p
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setWidget(m_view);
+    m_zoom = new PageZoom(m_scroll, m_view, m_zoomBox, this);
 
     m_printAction = new QAction(QStringLiteral("打印..."), this);
     m_printAction->setObjectName(QStringLiteral("actPrint"));
@@ -132,9 +122,8 @@ ReportPreview::ReportPreview(Report *report, PreparedReport prepared, QWidget *p
     connect(next, &QToolButton::clicked, this, [this] { setCurrentPage(m_current + 1); });
     connect(last, &QToolButton::clicked, this, [this] { setCurrentPage(pageCount() - 1); });
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { setCurrentPage(v - 1); });
-    connect(zoomIn, &QToolButton::clicked, this, [this] { setZoom(m_zoom * 1.25); });
-    connect(zoomOut, &QToolButton::clicked, this, [this] { setZoom(m_zoom / 1.25); });
-    connect(m_zoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
+    connect(zoomIn, &QToolButton::clicked, this, [this] { m_zoom->zoomIn(); });
+    connect(zoomOut, &QToolButton::clicked, this, [this] { m_zoom->zoomOut(); });
 
     updatePage();
 }
@@ -172,44 +161,9 @@ void ReportPreview::updatePage()
     m_pageTotal->setText(QStringLiteral(" / %1 ").arg(n));
 }
 
-void ReportPreview::setZoom(double zoom)
-{
-    m_fit = Fit::None;
-    m_zoom = qBound(0.1, zoom, 8.0);
-    m_view->setZoom(m_zoom);
-    m_zoomBox->setEditText(QStringLiteral("%1%").arg(qRound(m_zoom * 100)));
-}
+double ReportPreview::zoom() const { return m_zoom->zoom(); }
 
-void ReportPreview::zoomChosen(int index)
-{
-    const double z = kZooms[index].zoom;
-    if (z > 0) {
-        setZoom(z);
-        return;
-    }
-    m_fit = z == 0 ? Fit::Width : Fit::Page;
-    applyFit();
-}
-
-void ReportPreview::applyFit()
-{
-    if (m_fit == Fit::None)
-        return;
-    const QSizeF mm = m_prepared.layout.page.pageSize();
-    const double dpmm = logicalDpiX() / 25.4;
-    const QSize room = m_scroll->viewport()->size() - QSize(8, 8);
-    double z = room.width() / (mm.width() * dpmm);
-    if (m_fit == Fit::Page)
-        z = qMin(z, room.height() / (mm.height() * dpmm));
-    m_zoom = qBound(0.1, z, 8.0);
-    m_view->setZoom(m_zoom);
-}
-
-void ReportPreview::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    applyFit();
-}
+void ReportPreview::setZoom(double zoom) { m_zoom->setZoom(zoom); }
 
 void ReportPreview::keyPressEvent(QKeyEvent *event)
 {
@@ -267,7 +221,7 @@ void ReportPreview::pageSetup()
     // Every prepared page comes from the one template page.
     m_prepared.layout.page = dialog.pageSetup();
     updatePage();
-    applyFit();
+    m_zoom->refit();
 }
 
 void ReportPreview::find()
@@ -340,7 +294,7 @@ bool ReportPreview::openPreparedFile(const QString &file)
     m_prepared = std::move(r);
     m_current = 0;
     updatePage();
-    applyFit();
+    m_zoom->refit();
     return true;
 }
 

@@ -19,6 +19,7 @@ namespace report {
 
 class Report;
 class PageView;
+class PageZoom;
 
 class ReportPreview : public QDialog {
     Q_OBJECT
@@ -47,26 +48,20 @@ public:
     bool openPreparedFile(const QString &file);
 
     // 1.0 is 100 %.
-    double zoom() const { return m_zoom; }
+    double zoom() const;
     void setZoom(double zoom);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    enum class Fit { None, Width, Page };
     QToolButton *addButton(const char *name, const QString &tip, int icon);
-    void zoomChosen(int index);
-    void applyFit();
     void updatePage();
     void printOn(const QVector<int> &sheets, const PrintTarget &target);
 
     Report *m_report;
     PreparedReport m_prepared;
     int m_current = 0;
-    double m_zoom = 1.0;
-    Fit m_fit = Fit::None;
     QString m_lastFind;
 
     QToolBar *m_toolBar;
@@ -75,6 +70,7 @@ private:
     QLabel *m_pageTotal;
     QScrollArea *m_scroll;
     PageView *m_view;
+    PageZoom *m_zoom;
     QAction *m_printAction, *m_printCurrentAction;
 };
 
