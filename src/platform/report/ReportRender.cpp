@@ -55,9 +55,9 @@ void renderPage(QPainter &p, const ReportTemplate &layout, const QStringList *te
 {
     initFonts();
     p.save();
-    const QSizeF size = layout.page.pageSize();
     if (options.drawForm && !layout.form.image.isNull()) {
-        p.drawImage(QRectF(0, 0, size.width() * dotsPerMm, size.height() * dotsPerMm),
+        const QRectF place = layout.form.placement(layout.page);
+        p.drawImage(QRectF(place.topLeft() * dotsPerMm, place.size() * dotsPerMm),
                     layout.form.image);
     }
     // Drawn in device units: a scaled painter costs twice as much in PDF.
