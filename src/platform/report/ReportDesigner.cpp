@@ -574,8 +574,9 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent, const DesignAids
     m_cursorLabel->setMinimumWidth(190);
     m_selectionLabel = new QLabel(m_status);
     m_selectionLabel->setObjectName(QStringLiteral("lbSelection"));
-    m_status->addWidget(m_cursorLabel);
-    m_status->addWidget(m_selectionLabel, 1);
+    // At the right, where passing messages do not cover them.
+    m_status->addPermanentWidget(m_selectionLabel);
+    m_status->addPermanentWidget(m_cursorLabel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -832,7 +833,6 @@ void ReportDesigner::setUpPanel()
         a.box->addItem(QString::fromUtf8(a.text), int(a.flag));
     initFonts();
     p.cbFontFamily->addItems(QFontDatabase::families());
-    p.cbFontFamily->lineEdit()->setPlaceholderText(QStringLiteral("（多个值）"));
 
     ui::connectGuarded(p.btnFont, &QPushButton::clicked, this, &ReportDesigner::chooseFont);
     auto insertCurrent = [this] {
@@ -1079,12 +1079,12 @@ void ReportDesigner::showProperties()
     const int n = d.selection().size();
     p.propBox->setTitle(n > 1 ? QStringLiteral("属性（%1 个对象）").arg(n)
                               : QStringLiteral("属性"));
-    // Differing values show as empty, with the first object's kept under.
+    // Differing values show as empty, with the first object's kept under;
+    // so does a value no selected object has.
     const auto showNumber = [&](MixedSpinBox *box, P property) {
         const QVariant v = d.shared(property);
         box->setEnabled(d.applies(property));
-        box->showValue((v.isValid() ? v : d.first(property)).toDouble(),
-                       d.applies(property) && !v.isValid());
+        box->showValue((v.isValid() ? v : d.first(property)).toDouble(), !v.isValid());
     };
 
     const bool oneText = d.applies(P::Text);
@@ -1101,6 +1101,9 @@ void ReportDesigner::showProperties()
         w->setEnabled(texts);
     const QVariant family = d.shared(P::FontFamily);
     p.cbFontFamily->setEditText(family.toString());
+    p.cbFontFamily->lineEdit()->setPlaceholderText(texts && !family.isValid()
+                                                       ? QStringLiteral("（多个值）")
+                                                       : QString());
     showNumber(p.spFontSize, P::FontSize);
     if (texts) {
         QStringList parts;
