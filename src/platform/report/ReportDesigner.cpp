@@ -41,6 +41,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStaticText>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -197,6 +198,7 @@ void DesignCanvas::setFieldInfo(const QMap<QString, QString> &captions, const QS
     for (auto it = captions.cbegin(); it != captions.cend(); ++it)
         m_captions.insert(it.key().toLower(), it.value());
     m_known = known;
+    m_tags.clear();
     update();
 }
 
@@ -221,6 +223,7 @@ void DesignCanvas::paintEvent(QPaintEvent *event)
     if (!shown())
         return;
     QPainter p(this);
+    m_exposed = event->rect();
     p.fillRect(event->rect(), Qt::white);
     paintForm(p, event->rect());
     if (m_gridShown)
@@ -275,6 +278,50 @@ void DesignCanvas::paintGrid(QPainter &p, const QRect &exposed)
     p.restore();
 }
 
+const DesignCanvas::Tag &DesignCanvas::tagFor(const QString &text, const QFontMetrics &fm)
+{
+    auto it = m_tags.constFind(text);
+    if (it != m_tags.cend())
+        return *it;
+    Tag tag;
+    const QStringList unknown = unknownFields(text, m_known);
+    tag.unknown = !unknown.isEmpty();
+    QString label = fieldTag(text, m_captions);
+    if (tag.unknown) {
+        QStringList refs;
+        for (const QString &name : unknown)
+            refs << QLatin1Char('[') + name + QLatin1Char(']');
+        label = QStringLiteral("无此字段：") + refs.join(QStringLiteral("、"));
+    }
+    if (!label.isEmpty()) {
+        tag.label.setText(label);
+        tag.label.setTextFormat(Qt::PlainText);
+        tag.size = QSizeF(fm.horizontalAdvance(label) + 4, fm.height());
+    }
+    return *m_tags.insert(text, tag);
+}
+
+double DesignCanvas::firstLineWidth(const ReportObject &ob)
+{
+    // Per zoom: the texts' widths are asked at every paint.
+    if (m_widthsAt != dotsPerMm()) {
+        m_widths.clear();
+        m_widthsAt = dotsPerMm();
+    }
+    const QString line = ob.text.section(QLatin1Char('\n'), 0, 0);
+    const QString key = QStringLiteral("%1|%2|%3|%4%5%6")
+                            .arg(line, ob.font.family)
+                            .arg(ob.font.pointSize)
+                            .arg(int(ob.font.bold))
+                            .arg(int(ob.font.italic))
+                            .arg(int(ob.font.underline));
+    auto it = m_widths.constFind(key);
+    if (it != m_widths.cend())
+        return *it;
+    const QFontMetricsF own(objectFont(ob.font, dotsPerMm(), logicalDpiY()));
+    return *m_widths.insert(key, own.horizontalAdvance(line));
+}
+
 void DesignCanvas::paintOverlay(QPainter &p)
 {
     if (!shown())
@@ -288,9 +335,13 @@ void DesignCanvas::paintOverlay(QPainter &p)
         const ReportObject &ob = shown()->objects.at(i);
         const QRectF r = toWidget(objectRectMm(shown()->page, ob)).normalized();
         const bool text = ob.kind == ReportObject::Text;
-        const QStringList unknown = text ? unknownFields(ob.text, m_known) : QStringList();
+        const Tag *tag = text ? &tagFor(ob.text, fm) : nullptr;
+        // What lies outside the part being painted is left out.
+        const double reach = tag ? tag->size.width() : 0.0;
+        if (!r.adjusted(-reach - 4, -fm.height() - 4, 4, 4).intersects(m_exposed))
+            continue;
         const bool overflows = i < m_overflowing.size() && m_overflowing.at(i);
-        if (!unknown.isEmpty()) {
+        if (tag && tag->unknown) {
             p.setPen(QPen(kUnknownColor, 2));
             p.drawRect(r);
         } else if (overflows) {
@@ -305,27 +356,18 @@ void DesignCanvas::paintOverlay(QPainter &p)
             // The columns by their captions, in the box's top-right corner
             // where left-aligned values leave room, or above a box too
             // narrow for it.
-            QString tag = fieldTag(ob.text, m_captions);
-            if (!unknown.isEmpty()) {
-                QStringList refs;
-                for (const QString &name : unknown)
-                    refs << QLatin1Char('[') + name + QLatin1Char(']');
-                tag = QStringLiteral("无此字段：") + refs.join(QStringLiteral("、"));
-            }
-            if (!tag.isEmpty()) {
-                const QSizeF size(fm.horizontalAdvance(tag) + 4, fm.height());
+            if (!tag->label.text().isEmpty()) {
+                const QSizeF size = tag->size;
                 double textWidth = r.width();
-                if ((ob.align & Qt::AlignHorizontal_Mask) == Qt::AlignLeft) {
-                    const QFontMetricsF own(objectFont(ob.font, dotsPerMm(), logicalDpiY()));
-                    textWidth = own.horizontalAdvance(ob.text.section(QLatin1Char('\n'), 0, 0));
-                }
+                if ((ob.align & Qt::AlignHorizontal_Mask) == Qt::AlignLeft)
+                    textWidth = firstLineWidth(ob);
                 const bool inside = r.width() - textWidth >= size.width() + 6;
                 const QRectF box(
                     QPointF(r.right() - size.width(), inside ? r.top() : r.top() - size.height()),
                     size);
                 p.fillRect(box, QColor(255, 255, 255, 210));
-                p.setPen(unknown.isEmpty() ? kTagColor : kUnknownColor);
-                p.drawText(box, Qt::AlignCenter, tag);
+                p.setPen(tag->unknown ? kUnknownColor : kTagColor);
+                p.drawStaticText(box.topLeft() + QPointF(2, 0), tag->label);
             }
             if (overflows) {
                 const QString note = QStringLiteral("示例放不下");
@@ -1101,9 +1143,8 @@ void ReportDesigner::showProperties()
         w->setEnabled(texts);
     const QVariant family = d.shared(P::FontFamily);
     p.cbFontFamily->setEditText(family.toString());
-    p.cbFontFamily->lineEdit()->setPlaceholderText(texts && !family.isValid()
-                                                       ? QStringLiteral("（多个值）")
-                                                       : QString());
+    p.cbFontFamily->lineEdit()->setPlaceholderText(
+        texts && !family.isValid() ? QStringLiteral("（多个值）") : QString());
     showNumber(p.spFontSize, P::FontSize);
     if (texts) {
         QStringList parts;

@@ -11,8 +11,10 @@
 #include "report/ReportTemplate.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QMap>
 #include <QPixmap>
+#include <QStaticText>
 
 #include <array>
 #include <memory>
@@ -78,6 +80,16 @@ private:
     void paintGrid(QPainter &p, const QRect &exposed);
     // The selected object whose sizing handle is under a point (mm), -1.
     int handleAt(const QPointF &mm) const;
+    // A text's tag (its columns' captions, or the unknown ones), laid out
+    // once.
+    struct Tag {
+        QStaticText label;
+        QSizeF size;
+        bool unknown = false;
+    };
+    const Tag &tagFor(const QString &text, const QFontMetrics &fm);
+    // The width of a text object's first line at the zoom.
+    double firstLineWidth(const ReportObject &ob);
 
     DesignDocument *m_doc = nullptr;
     enum class Mode { None, Move, Resize, Band };
@@ -92,6 +104,10 @@ private:
     QMap<QString, QString> m_captions;
     QStringList m_known;
     QVector<bool> m_overflowing;
+    QRectF m_exposed; // the part of the canvas being painted
+    QHash<QString, Tag> m_tags;
+    QHash<QString, double> m_widths;
+    double m_widthsAt = 0;
     // The form picture scaled to the zoom once, not at every paint.
     qint64 m_formKey = 0;
     QPixmap m_formPixmap;
