@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -1005,6 +1006,10 @@ TEST_F(Designer, AFamilyThatIsNotInstalledIsNamedWithTheFaceDrawnWhenChosen)
     ASSERT_EQ(log.calls.size(), 1);
     EXPECT_TRUE(log.calls[0].text.contains(missing) && log.calls[0].text.contains(drawn))
         << log.calls[0].text.toStdString();
+    // The face of the Chinese letters too, where the substitute has none.
+    const QString chinese =
+        QRawFont::fromFont(QFont(missing), QFontDatabase::SimplifiedChinese).familyName();
+    EXPECT_TRUE(log.calls[0].text.contains(chinese)) << log.calls[0].text.toStdString();
     EXPECT_TRUE(child<QLabel>(&d, "lbFont")
                     ->text()
                     .startsWith(QStringLiteral("%1（%2）").arg(missing, drawn)));

@@ -18,18 +18,21 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 
 namespace report {
 
 // The picture fitted into the widget; a click picks a point of it (in the
-// picture's pixels) and the two points are marked.
+// picture's pixels) and the two points are marked. A lens shows the
+// picture's own pixels around the mouse, for a point picked to the pixel.
 class FormPicker : public QWidget {
 public:
-    FormPicker(const QImage &picture, QWidget *parent) : QWidget(parent)
+    FormPicker(const QImage &picture, QWidget *parent) : QWidget(parent), m_original(picture)
     {
         setObjectName(QStringLiteral("formPicker"));
-        setMinimumSize(480, 300);
+        setMinimumSize(560, 340);
         setCursor(Qt::CrossCursor);
+        setMouseTracking(true);
         m_picture = picture.scaled(960, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         m_full = picture.size();
     }
@@ -74,6 +77,42 @@ protected:
             p.drawEllipse(c, 4, 4);
             p.drawText(c + QPointF(6, -6), QString::number(k + 1));
         }
+        if (m_hover)
+            paintLens(p, *m_hover);
+    }
+    void paintLens(QPainter &p, const QPointF &at)
+    {
+        constexpr double kLens = 150, kZoom = 2.5; // screen pixels, per picture pixel
+        const QPointF c = toPicture(at);
+        const QRectF source(c - QPointF(kLens, kLens) / (2 * kZoom), QSizeF(kLens, kLens) / kZoom);
+        // Beside the mouse, inside the widget.
+        QPointF corner = at + QPointF(20, 20);
+        if (corner.x() + kLens > width())
+            corner.setX(at.x() - 20 - kLens);
+        if (corner.y() + kLens > height())
+            corner.setY(at.y() - 20 - kLens);
+        const QRectF lens(corner, QSizeF(kLens, kLens));
+        p.fillRect(lens, palette().dark());
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(lens, m_original, source);
+        p.setPen(QPen(QColor(0, 90, 220), 1));
+        p.drawLine(QPointF(lens.center().x(), lens.top()),
+                   QPointF(lens.center().x(), lens.bottom()));
+        p.drawLine(QPointF(lens.left(), lens.center().y()),
+                   QPointF(lens.right(), lens.center().y()));
+        p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+        p.drawRect(lens);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        m_hover =
+            shown().contains(event->position()) ? std::optional(event->position()) : std::nullopt;
+        update();
+    }
+    void leaveEvent(QEvent *) override
+    {
+        m_hover.reset();
+        update();
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -83,9 +122,11 @@ protected:
     }
 
 private:
-    QImage m_picture;
+    QImage m_original;
+    QImage m_picture; // scaled to the widget's size at most
     QSize m_full;
     std::array<QPointF, 2> m_points;
+    std::optional<QPointF> m_hover;
 };
 
 namespace {

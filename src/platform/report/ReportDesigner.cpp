@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -1315,10 +1316,17 @@ void ReportDesigner::chooseFontFamily(const QString &family)
     // A family this machine lacks is drawn and printed in another face:
     // said when it is chosen, not found out on paper.
     const QString drawn = installedFamily(f);
-    if (!QFontDatabase::hasFamily(f) && drawn.compare(f, Qt::CaseInsensitive) != 0) {
-        ui::showMessage(
-            QStringLiteral("本机没有安装字体“%1”，显示和打印时将使用“%2”。").arg(f, drawn), this);
-    }
+    if (QFontDatabase::hasFamily(f) || drawn.compare(f, Qt::CaseInsensitive) == 0)
+        return;
+    // A face without Chinese letters leaves them to another one.
+    const QString chinese =
+        QRawFont::fromFont(QFont(f), QFontDatabase::SimplifiedChinese).familyName();
+    const QString also = chinese.isEmpty() || chinese == drawn
+                             ? QString()
+                             : QStringLiteral("，其中的汉字用“%1”").arg(chinese);
+    ui::showMessage(
+        QStringLiteral("本机没有安装字体“%1”，显示和打印时将使用“%2”%3。").arg(f, drawn, also),
+        this);
 }
 
 void ReportDesigner::copy()
