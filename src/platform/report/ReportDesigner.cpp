@@ -860,6 +860,9 @@ void ReportDesigner::setUpPanel()
     }
     p.spLineWidth->setRange(0, limits::maxLineWidth);
     p.spFontSize->setRange(limits::minFontSize, limits::maxFontSize);
+    // The rulers measure the paper; objects count from the margins.
+    p.spX->setToolTip(QStringLiteral("离左页边距多远；标尺上的位置再加上左页边距"));
+    p.spY->setToolTip(QStringLiteral("离上页边距多远；标尺上的位置再加上上页边距"));
     // A typed number counts once it is complete (Enter or leaving the box).
     for (MixedSpinBox *box : {p.spX, p.spY, p.spW, p.spH, p.spLineWidth, p.spFontSize})
         box->setKeyboardTracking(false);
@@ -1419,8 +1422,10 @@ void ReportDesigner::placeFormPicture()
         return;
     }
     FormPlacementDialog dialog(form.image, form.placement(model().page), this);
-    if (ui::execDialog(&dialog) == QDialog::Accepted)
+    if (ui::execDialog(&dialog) == QDialog::Accepted) {
+        m_status->clearMessage();
         m_doc->setFormRect(dialog.placement());
+    }
 }
 
 void ReportDesigner::preview()
