@@ -43,9 +43,6 @@ const QColor kTagColor(40, 110, 60);
 const QColor kUnknownColor(210, 0, 0);
 const QColor kOverflowColor(235, 120, 0);
 
-// Fit is judged as printed: at the printer's resolution.
-constexpr double kFitDpi = 1200.0;
-
 // The form picture is compared by its bytes' identity first: snapshots
 // share them, and a full compare of megabytes per mouse move is waste.
 bool sameForm(const FormPicture &a, const FormPicture &b)
@@ -655,7 +652,7 @@ void ReportDesigner::updateFitMarks()
             c.overflows = m_fitChecks.at(k).overflows;
         } else {
             for (const QString &text : std::as_const(c.texts)) {
-                if (!text.isEmpty() && fitText(text, c.shape, kFitDpi / 25.4, kFitDpi).clipped) {
+                if (!text.isEmpty() && fitText(text, c.shape).clipped) {
                     c.overflows = true;
                     break;
                 }
