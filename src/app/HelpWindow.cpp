@@ -24,7 +24,7 @@ QString helpFilePath()
     return core::programDir() + QStringLiteral("Varndel快递单打印软件专业版.mht");
 }
 
-QString readmePath() { return core::programDir() + QStringLiteral("README.md"); }
+QString operatorPagePath() { return core::programDir() + QStringLiteral("程序说明.html"); }
 
 QString xvidDriverDir() { return core::programDir() + QStringLiteral("vfw/bin"); }
 
@@ -127,7 +127,7 @@ TFormzxbz::~TFormzxbz() = default;
 
 void TFormzxbz::Label17Click() { showHelpPage(this, helpFilePath()); }
 
-void TFormzxbz::Label10Click() { showHelpPage(this, readmePath()); }
+void TFormzxbz::Label10Click() { showHelpPage(this, operatorPagePath()); }
 
 void TFormzxbz::BitBtn4Click()
 {

@@ -17,8 +17,9 @@ namespace app {
 
 // The operating help file beside the program.
 QString helpFilePath();
-// The program's README, shipped in the program folder.
-QString readmePath();
+// The operator's page beside the help file: the program folder, the
+// settings file and what the program does on Linux.
+QString operatorPagePath();
 // The folder the driver button shows.
 QString xvidDriverDir();
 
@@ -49,7 +50,7 @@ public:
     ~TFormzxbz() override;
 
     void Label17Click(); // the help file, in the help viewer
-    void Label10Click(); // the README, in the help viewer
+    void Label10Click(); // the operator's page, in the help viewer
     void BitBtn4Click(); // 手动安装视频压缩xvid驱动
     void BitBtn3Click(); // 返回
 

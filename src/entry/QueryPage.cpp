@@ -20,8 +20,6 @@
 
 namespace entry {
 
-namespace {
-
 const QVector<grid::Column> &queryGridColumns()
 {
     static const QVector<grid::Column> c = {
@@ -52,6 +50,8 @@ const QVector<grid::Column> &queryGridColumns()
     };
     return c;
 }
+
+namespace {
 
 // Sets the tick of every listed waybill by its key, all or none: a failure
 // leaves every tick, in the table and in the list, as it was.

@@ -3,8 +3,11 @@
 // statement of their own and tick every waybill found, the select-all box,
 // the criteria reset, the date buttons, and the grid DBGridEh3 that edits
 // the listed waybills in place.
+#include "grid/ColumnMapModel.h"
+
 #include <QDate>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include <memory>
@@ -24,6 +27,9 @@ class DBGridEh;
 }
 
 namespace entry {
+
+// The columns of the query page's grid, hidden ones included.
+const QVector<grid::Column> &queryGridColumns();
 
 // What a query looks for; an empty text adds no condition.
 struct WaybillCriteria {

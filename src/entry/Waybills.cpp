@@ -4,6 +4,7 @@
 #include "controls/HzSpell.h"
 #include "core/Convert.h"
 #include "entry/Lookups.h"
+#include "entry/QueryPage.h"
 #include "grid/DBGridEh.h"
 
 #include <QColor>
@@ -362,6 +363,15 @@ QVector<grid::Column> waybillListColumns()
         hidden("iid", "iid"),
     };
     // clang-format on
+}
+
+QString shownWaybillCaption(const QString &column)
+{
+    for (const QVector<grid::Column> &columns : {waybillListColumns(), queryGridColumns()})
+        for (const grid::Column &c : columns)
+            if (c.visible && c.fieldName == column)
+                return c.caption;
+    return {};
 }
 
 void colourPrintedRows(grid::DBGridEh *grid)

@@ -117,6 +117,9 @@ qint64 ListWaybillId();
 
 // The columns of the general page's list grid, hidden ones included.
 QVector<grid::Column> waybillListColumns();
+// The caption a waybill column is shown by: that of the general page's list
+// grid, else that of the query page's grid; "" when neither shows it.
+QString shownWaybillCaption(const QString &column);
 // Draws the rows of printed waybills in purple.
 void colourPrintedRows(grid::DBGridEh *grid);
 

@@ -2,6 +2,7 @@
 
 #include "app/DataModule.h"
 #include "db/Query.h"
+#include "entry/Waybills.h"
 
 #include <QDateTime>
 
@@ -16,8 +17,10 @@ enum class Source { WaybillText, WaybillDate, WaybillInteger, SenderText, Fhrq, 
 struct StagedColumn {
     const char *column;
     Source source;
-    const char *from;    // column of the waybill or of the sender's book row
-    const char *caption; // how the designer names it
+    const char *from; // column of the waybill or of the sender's book row
+    // How the designer names a column whose waybill column no grid shows;
+    // the others (nullptr) are named as the waybill grids name them.
+    const char *caption;
     // Typical values for designing before anything is staged: an ordinary
     // waybill and one with long texts (dates and the serial are made).
     const char *sample;
@@ -28,15 +31,15 @@ struct StagedColumn {
 // clang-format off
 const StagedColumn kColumns[] = {
     {"tbyhm", Source::WaybillText, "tbyhm",
-     "收件人姓名", "张伟", "欧阳志远"},
+     nullptr, "张伟", "欧阳志远"},
     {"sjcjrq", Source::WaybillDate, "sjcjrq",
-     "填单日期", "", ""},
+     nullptr, "", ""},
     {"kddh", Source::WaybillText, "kddh",
-     "快递单号", "368012345678", "9812345678901234"},
+     nullptr, "368012345678", "9812345678901234"},
     {"kdmc", Source::WaybillText, "kdmc",
-     "快递名称", "申通快递", "联昊通速递"},
+     nullptr, "申通快递", "联昊通速递"},
     {"sfrdz", Source::WaybillText, "sfrdz",
-     "收件人地址", "广东省深圳市南山区科技园高新南七道18号", "内蒙古自治区呼和浩特市赛罕区大学东街与昭乌达路交汇处东北角内蒙古师范大学学生公寓12号楼3单元502室"},
+     nullptr, "广东省深圳市南山区科技园高新南七道18号", "内蒙古自治区呼和浩特市赛罕区大学东街与昭乌达路交汇处东北角内蒙古师范大学学生公寓12号楼3单元502室"},
     {"sfsf", Source::WaybillText, "sfsf",
      "收件人省份", "广东省", "内蒙古自治区"},
     {"sfsq", Source::WaybillText, "sfsq",
@@ -44,11 +47,11 @@ const StagedColumn kColumns[] = {
     {"sfdq", Source::WaybillText, "sfdq",
      "收件人区县", "南山区", "赛罕区"},
     {"sfrxm", Source::WaybillText, "sfrxm",
-     "收货人姓名", "张伟", "欧阳志远"},
+     nullptr, "张伟", "欧阳志远"},
     {"sjh", Source::WaybillText, "sjh",
-     "收件人手机", "13812345678", "13912345678"},
+     nullptr, "13812345678", "13912345678"},
     {"dhhm", Source::WaybillText, "dhhm",
-     "收件人电话", "0755-86123456", "0471-66123456-8021"},
+     nullptr, "0755-86123456", "0471-66123456-8021"},
     {"hbxh", Source::WaybillInteger, "hbxh",
      "智能序号", "", ""},
     {"fhrxm", Source::SenderText, "jjr",
@@ -63,24 +66,24 @@ const StagedColumn kColumns[] = {
      "寄件日期", "", ""},
     {"fhrdw", Source::SenderText, "dwmc",
      "寄件人单位", "杭州云帆服饰有限公司", "苏州工业园区星辰智能制造科技股份有限公司华东区域销售服务中心"},
-    {"ddh", Source::Ddh, nullptr,
-     "订单号", "20240518001", "TB2024051812345678901"},
+    {"ddh", Source::Ddh, "ddh",
+     nullptr, "20240518001", "TB2024051812345678901"},
     {"fhjbr", Source::SenderText, "jbr",
      "经办人", "王芳", "诸葛明轩"},
     {"fhnr", Source::WaybillText, "fhnr",
-     "发货内容", "服装", "女式羊毛呢大衣（驼色，XL）两件、真丝围巾一条"},
+     nullptr, "服装", "女式羊毛呢大衣（驼色，XL）两件、真丝围巾一条"},
     {"zsl", Source::WaybillText, "gmsl",
-     "数量", "1", "3"},
+     nullptr, "1", "3"},
     {"xjjs", Source::WaybillText, "xjjs",
      "备用栏一", "", ""},
     {"xyjs", Source::WaybillText, "xyjs",
      "备用栏二", "", ""},
     {"strkdfy", Source::WaybillText, "strkdfy",
-     "快递费用", "12", "128.50"},
+     nullptr, "12", "128.50"},
     {"sfrdwmc", Source::WaybillText, "sfrdwmc",
-     "收件人单位", "深圳前海恒达科技有限公司", "呼和浩特市赛罕区大学东街昭乌达路学生服务中心后勤保障部"},
+     nullptr, "深圳前海恒达科技有限公司", "呼和浩特市赛罕区大学东街昭乌达路学生服务中心后勤保障部"},
     {"weight", Source::WaybillText, "weight",
-     "重量", "0.8", "12.35"},
+     nullptr, "0.8", "12.35"},
     {"fhrsq", Source::SenderText, "csmc",
      "寄件人城市", "杭州", "苏州"},
     {"brqm", Source::SenderText, "bzsm",
@@ -152,7 +155,9 @@ QMap<QString, QString> stagedColumnCaptions()
 {
     QMap<QString, QString> captions;
     for (const StagedColumn &c : kColumns)
-        captions.insert(QLatin1String(c.column), QString::fromUtf8(c.caption));
+        captions.insert(QLatin1String(c.column),
+                        c.caption ? QString::fromUtf8(c.caption)
+                                  : entry::shownWaybillCaption(QLatin1String(c.from)));
     return captions;
 }
 

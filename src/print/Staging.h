@@ -24,7 +24,9 @@ QStringList fieldSetColumns(FieldSet set);
 // The four lines of the set's insert statement.
 QStringList insertLines(FieldSet set);
 
-// The caption of each staged column, by column name, for the designer.
+// The caption of each staged column, by column name, for the designer: a
+// column copied from a waybill column that the waybill grids show has the
+// caption they show it by.
 QMap<QString, QString> stagedColumnCaptions();
 // Rows to design with before anything is staged: the columns of tb_fhzb,
 // those of the set with typical values (an ordinary waybill and one with

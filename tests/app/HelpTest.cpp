@@ -27,6 +27,7 @@ using namespace testsupport;
 namespace {
 
 const QString kHelpFile = QStringLiteral("Varndel快递单打印软件专业版.mht");
+const QString kOperatorPage = QStringLiteral("程序说明.html");
 
 // Every link of a document: (text, target).
 QList<std::pair<QString, QString>> links(const QTextDocument *doc)
@@ -65,8 +66,9 @@ protected:
     void SetUp() override
     {
         main = run.program().mainWindow();
-        // The build's program folder, copied as a user copies it.
-        for (const QString &f : {kHelpFile, QStringLiteral("README.md")})
+        // The build's program folder (the help file and the operator's page
+        // it links to), copied as a user copies it.
+        for (const QString &f : {kHelpFile, kOperatorPage})
             ASSERT_TRUE(QFile::copy(QStringLiteral(TESMARK_PROGRAM_DIR "/") + f, dir() + f))
                 << f.toStdString();
         // A desktop with no launcher for anything.
@@ -136,15 +138,38 @@ TEST_F(Help, WhatTheHelpFileLinksToTravelsWithTheProgramFolder)
         EXPECT_TRUE(path.startsWith(dir())) << href.toStdString();
         EXPECT_TRUE(QFile::exists(path)) << href.toStdString();
     }
-    EXPECT_GT(files, 9); // the contents and the README
-    EXPECT_EQ(QDir::cleanPath(app::readmePath()), dir() + "README.md");
+    EXPECT_GT(files, 9); // the contents and the operator's page
+    EXPECT_EQ(QDir::cleanPath(app::operatorPagePath()), dir() + kOperatorPage);
+}
+
+TEST_F(Help, TheHelpLeadsTheOperatorToTheOperatorsPageNotToTheReadme)
+{
+    app::showHelpPage(main, dir() + kHelpFile);
+    app::THelpViewer *viewer = viewers(main).first();
+    QTextBrowser *b = viewer->browser();
+    for (const auto &[text, href] : links(b->document()))
+        EXPECT_FALSE(href.contains("README", Qt::CaseInsensitive)) << text.toStdString();
+
+    clickLink(b, "程序说明");
+    EXPECT_EQ(b->source(), fileUrl(kOperatorPage));
+    const QString page = b->toPlainText();
+    for (const char *said : {"tesmark.ini", "str_zdkd", "123456", "在 Linux 上"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(said))) << said;
+    // Nothing of building or testing the program.
+    for (const char *unsaid : {"scripts/", "ctest"})
+        EXPECT_FALSE(page.contains(QLatin1String(unsaid))) << unsaid;
+
+    clickLink(b, "软件操作帮助");
+    EXPECT_EQ(b->source(), fileUrl(kHelpFile));
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(',').toStdString();
+    EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
 }
 
 TEST_F(Help, LinksOfTheProgramFolderOpenInTheViewerOthersOnTheDesktop)
 {
     QFile page(dir() + "links.html");
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body><p><a href=\"README.md\">readme</a></p>"
+    page.write("<html><body><p><a href=\"程序说明.html\">page</a></p>"
                "<p><a href=\"https://example.com/a?b=1\">web</a></p>"
                "<p><a href=\"../outside.html\">outside</a></p>"
                "<p><a href=\"gone.html\">gone</a></p></body></html>");
@@ -160,7 +185,7 @@ TEST_F(Help, LinksOfTheProgramFolderOpenInTheViewerOthersOnTheDesktop)
     };
     const QUrl start = fileUrl("links.html");
     const Case cases[] = {
-        {"readme", fileUrl("README.md"), {}},
+        {"page", fileUrl(kOperatorPage), {}},
         {"web", start, "https://example.com/a?b=1"},
         {"outside", start,
          QUrl::fromLocalFile(QDir::cleanPath(dir() + "../outside.html")).toString()},
@@ -175,9 +200,8 @@ TEST_F(Help, LinksOfTheProgramFolderOpenInTheViewerOthersOnTheDesktop)
         EXPECT_EQ(viewer->browser()->source(), c.shown) << c.link;
         EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened}) << c.link;
         if (c.shown != start) {
-            // The README reads as a page, and 后退 comes back.
-            EXPECT_TRUE(viewer->browser()->toPlainText().contains("The program folder")) << c.link;
-            EXPECT_FALSE(viewer->browser()->toPlainText().contains("## ")) << c.link;
+            // The page is shown, and 后退 comes back.
+            EXPECT_TRUE(viewer->browser()->toPlainText().contains("程序文件夹")) << c.link;
             ASSERT_TRUE(back->isEnabled());
             back->click();
             EXPECT_EQ(viewer->browser()->source(), start) << c.link;
@@ -187,7 +211,7 @@ TEST_F(Help, LinksOfTheProgramFolderOpenInTheViewerOthersOnTheDesktop)
     EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
 }
 
-TEST_F(Help, SupportWindowShowsTheHelpAndTheReadmeInTheViewer)
+TEST_F(Help, SupportWindowShowsTheHelpAndTheOperatorsPageInTheViewer)
 {
     DialogAnswers answers;
     QStringList shown;
@@ -204,7 +228,7 @@ TEST_F(Help, SupportWindowShowsTheHelpAndTheReadmeInTheViewer)
         return -1;
     };
     main->findChild<QAction *>("N4")->trigger();
-    EXPECT_EQ(shown, (QStringList{dir() + kHelpFile, dir() + "README.md"}));
+    EXPECT_EQ(shown, (QStringList{dir() + kHelpFile, dir() + kOperatorPage}));
     EXPECT_TRUE(opened.isEmpty()) << opened.join(',').toStdString();
     EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
 }

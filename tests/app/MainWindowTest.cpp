@@ -1,6 +1,7 @@
 // The main window frame: page changes by the operator, the menu commands.
 #include "support/Hooks.h"
 #include "support/ProgramFolder.h"
+#include "support/TestData.h"
 
 #include "app/DataModule.h"
 #include "app/ProgramMain.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -156,6 +158,49 @@ TEST_F(MainWindow, PageMenuItemsOnlyBringTheirPageToTheFront)
     EXPECT_TRUE(entered.isEmpty());
     EXPECT_FALSE(app::dbhouse()->qsr.isOpen());
     EXPECT_FALSE(noFlagSet());
+}
+
+TEST_F(MainWindow, AGridKeepsCtrlTabWhileItHasACellToMoveTo)
+{
+    auto *grid = main->Tabst()->findChild<QTableView *>("DBGridEh1");
+    ASSERT_TRUE(grid);
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    struct Case {
+        const char *how;
+        int rows; // listed waybills
+        int column;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QWidget *page;   // the page afterwards
+        int nowAt;       // the grid's column afterwards, when the page stays
+        QString entered; // "" when the page stays
+    };
+    const int last = grid->model()->columnCount() - 1;
+    const Case cases[] = {
+        {"empty grid", 0, -1, Qt::Key_Tab, Qt::ControlModifier, main->Tabcx(), -1, "cx"},
+        {"next cell", 1, 0, Qt::Key_Tab, Qt::ControlModifier, main->Tabst(), 1, ""},
+        {"previous cell", 1, 1, Qt::Key_Backtab, ctrlShift, main->Tabst(), 0, ""},
+        {"from the last cell", 1, last, Qt::Key_Tab, Qt::ControlModifier, main->Tabcx(), -1, "cx"},
+        {"from the first cell", 1, 0, Qt::Key_Backtab, ctrlShift, main->tabsz(), -1, "sz"},
+    };
+    for (const Case &c : cases) {
+        if (c.rows > 0 && app::dbhouse()->qalldd.isEmpty()) {
+            testsupport::addWaybill({{"tbyhm", "张三"},
+                                     {"sjh", "138"},
+                                     {"dhhm", "0571"},
+                                     {"sjcjrq", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+            app::reopenWaybillList();
+        }
+        main->PageControl1()->setCurrentWidget(main->Tabst()); // sets nothing up
+        entered.clear();
+        if (c.column >= 0)
+            grid->setCurrentIndex(grid->model()->index(0, c.column));
+        QTest::keyClick(grid, c.key, c.mods);
+        EXPECT_EQ(main->PageControl1()->currentWidget(), c.page) << c.how;
+        EXPECT_EQ(entered, c.entered.isEmpty() ? QStringList() : QStringList{c.entered}) << c.how;
+        if (c.entered.isEmpty())
+            EXPECT_EQ(grid->currentIndex().column(), c.nowAt) << c.how;
+    }
 }
 
 TEST_F(MainWindow, UpgradeCommandOnlySaysItIsTheLatest)

@@ -26,9 +26,6 @@ TEST(TemplateDesign, SampleRowsFillTheSetsColumnsWithTypicalValues)
     QStringList sorted = columns;
     sorted.sort();
     EXPECT_EQ(QStringList(captions.keys()), sorted) << "a caption for every staged column";
-    EXPECT_EQ(captions.value("tbyhm"), "收件人姓名");
-    EXPECT_EQ(captions.value("sfrdz"), "收件人地址");
-    EXPECT_EQ(captions.value("fhrdw"), "寄件人单位");
 
     struct Case {
         FieldSet set;
@@ -59,6 +56,28 @@ TEST(TemplateDesign, SampleRowsFillTheSetsColumnsWithTypicalValues)
     }
 }
 
+TEST(TemplateDesign, StagedColumnsAreNamedAsTheWaybillGridsNameThem)
+{
+    const QMap<QString, QString> captions = print::stagedColumnCaptions();
+    for (auto it = captions.cbegin(); it != captions.cend(); ++it)
+        EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
+    // clang-format off
+    const std::pair<const char *, const char *> cases[] = {
+        // as the general page's list shows them
+        {"tbyhm", "收件人"},    {"sfrxm", "收货人姓名"},     {"sfrdz", "收货人地址"},
+        {"sfrdwmc", "收件人单位名称"}, {"sjh", "收件人手机"}, {"dhhm", "收件人电话"},
+        {"zsl", "数量"},        {"sjcjrq", "填单日期"},
+        // shown by the query page's grid only
+        {"ddh", "订单号"},
+        // shown by neither: their own names
+        {"sfsf", "收件人省份"}, {"hbxh", "智能序号"},        {"fhrdw", "寄件人单位"},
+        {"fhrq", "寄件日期"},   {"yzbm", "收件人邮编"},
+    };
+    // clang-format on
+    for (const auto &[column, caption] : cases)
+        EXPECT_EQ(captions.value(column), caption) << column;
+}
+
 TEST(TemplateDesign, DesignerShowsCaptionsAndPreviewsSampleRowsWhileNothingIsStaged)
 {
     PrintFixture f;
@@ -82,8 +101,9 @@ TEST(TemplateDesign, DesignerShowsCaptionsAndPreviewsSampleRowsWhileNothingIsSta
     };
     // 申通: the basic column set.
     f.mainWindow()->findChild<QAction *>("N13")->trigger();
-    EXPECT_TRUE(fields.contains("收件人姓名 [tbyhm]")) << fields.join(',').toStdString();
-    EXPECT_TRUE(fields.contains("收件人地址 [sfrdz]"));
+    EXPECT_TRUE(fields.contains("收件人 [tbyhm]")) << fields.join(',').toStdString();
+    EXPECT_TRUE(fields.contains("收货人姓名 [sfrxm]"));
+    EXPECT_TRUE(fields.contains("收货人地址 [sfrdz]"));
     EXPECT_TRUE(fields.contains("[iid]"));
     EXPECT_EQ(pages, 2);
     EXPECT_TRUE(title.contains("示例数据")) << title.toStdString();

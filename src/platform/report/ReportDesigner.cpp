@@ -71,8 +71,6 @@ const QColor kOverflowColor(235, 120, 0);
 const QColor kGuideColor(220, 0, 180);
 const QColor kGridColor(120, 150, 200, 90);
 
-// Fit is judged as printed: at the printer's resolution.
-constexpr double kFitDpi = 1200.0;
 
 double megabytes(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
@@ -1080,7 +1078,7 @@ void ReportDesigner::updateFitMarks()
             c.overflows = m_fitChecks.at(k).overflows;
         } else {
             for (const QString &text : std::as_const(c.texts)) {
-                if (!text.isEmpty() && fitText(text, c.shape, kFitDpi / 25.4, kFitDpi).clipped) {
+                if (!text.isEmpty() && fitText(text, c.shape).clipped) {
                     c.overflows = true;
                     break;
                 }
