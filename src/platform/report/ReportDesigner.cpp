@@ -71,7 +71,6 @@ const QColor kOverflowColor(235, 120, 0);
 const QColor kGuideColor(220, 0, 180);
 const QColor kGridColor(120, 150, 200, 90);
 
-
 double megabytes(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
 // Why a picture is too large to take, or empty: the file's size, the
