@@ -9,6 +9,7 @@
 #include "report/ReportPreview.h"
 #include "report/ReportRender.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRawFont>
@@ -861,8 +863,12 @@ TEST_F(Designer, OpensOnTheWholeFormAndRulersFollowZoomAndScroll)
     rulersMatch("zoomed and scrolled");
 
     // The mouse's place in millimetres on the paper.
+    // Sent to the canvas itself: a move to where the mouse already is
+    // would not reach it.
     const QPoint at = widgetPoint(canvas, QPointF(120.3, 45.6));
-    QTest::mouseMove(canvas, at);
+    QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
     const QString status = child<QLabel>(&d, "lbCursor")->text();
     const QPointF mm = QPointF(at) / canvas->dotsPerMm();
     EXPECT_TRUE(status.contains(QString::number(mm.x(), 'f', 1))
