@@ -24,6 +24,7 @@ public:
     QStringList columnNames() const override;
     // In the query's order; NULL as a null value, dates as date-times.
     QVariant value(int row, const QString &column) const override;
+    QVariant valueAt(int row, int column) const override;
 
 private:
     db::Query *m_query;

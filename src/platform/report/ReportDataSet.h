@@ -16,6 +16,12 @@ public:
     virtual QStringList columnNames() const = 0;
     // A null QVariant for NULL; QDate/QDateTime for dates; numbers; strings.
     virtual QVariant value(int row, const QString &column) const = 0;
+    // The same by the column's place in columnNames(), for readers of
+    // every row.
+    virtual QVariant valueAt(int row, int column) const
+    {
+        return value(row, columnNames().value(column));
+    }
 };
 
 // Rows held in memory, for tests and small jobs.
@@ -34,6 +40,7 @@ public:
     int rowCount() const override { return m_rows.size(); }
     QStringList columnNames() const override { return m_columns; }
     QVariant value(int row, const QString &column) const override;
+    QVariant valueAt(int row, int column) const override;
 
     bool isOpen() const { return m_open; }
     void close() { m_open = false; }

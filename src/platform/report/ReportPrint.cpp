@@ -261,7 +261,7 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
     const RenderOptions options{false};
     for (int i = 0; i < sheets.size(); ++i) {
         const int page = sheets.at(i);
-        if (page < 0 || page >= r.pages.size())
+        if (page < 0 || page >= r.pageCount())
             continue;
         if (i > 0 && !printer.newPage()) {
             painter.end();
@@ -269,7 +269,9 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
                          : QStringLiteral("打印第 %1 页时出错。").arg(page + 1);
             return false;
         }
-        renderPage(painter, r.layout, &r.pages.at(page), dotsPerMm, options);
+        // A page's texts are made as it is drawn: a job holds one page.
+        const QStringList texts = r.page(page);
+        renderPage(painter, r.layout, &texts, dotsPerMm, options);
     }
     const bool ended = painter.end() && printer.printerState() != QPrinter::Error;
     if (pdf) {
