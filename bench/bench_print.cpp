@@ -286,8 +286,8 @@ const bool registered = [] {
     for (int size : waybillSizes()) {
         if (size > 100000)
             continue;
-        add("batchprint", "program", size, ProgramBatchPrint)->Iterations(1);
-        add("batchprint", "qpainter", size, QPainterFloor)->Iterations(1);
+        add("batchprint", "program", size, ProgramBatchPrint);
+        add("batchprint", "qpainter", size, QPainterFloor);
     }
     return true;
 }();
