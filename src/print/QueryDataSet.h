@@ -25,6 +25,9 @@ public:
     // In the query's order; NULL as a null value, dates as date-times.
     QVariant value(int row, const QString &column) const override;
     QVariant valueAt(int row, int column) const override;
+    // The query's connection serves one thread at a time: another thread
+    // may read while the program's thread leaves the database alone.
+    bool readableFromAnotherThread() const override { return true; }
 
 private:
     db::Query *m_query;

@@ -174,17 +174,39 @@ private:
     QVector<QVector<Part>> m_objects;
 };
 
+// Pages made a few hundred at a time, as they are asked for: reading the
+// rows of many pages together and then drawing them costs less than
+// reading between pages, and the memory held stays that of a few hundred
+// pages.
 class StreamedPages : public PageSource {
 public:
+    static constexpr int WindowPages = 256;
+
     StreamedPages(const ReportTemplate &t, ReportDataSet *data)
-        : m_filler(t, data), m_count(data->rowCount())
+        : m_filler(t, data), m_count(data->rowCount()),
+          m_otherThread(data->readableFromAnotherThread())
     {}
     int pageCount() const override { return m_count; }
-    QStringList page(int index) const override { return m_filler.page(index); }
+    bool readableFromAnotherThread() const override { return m_otherThread; }
+    QStringList page(int index) const override
+    {
+        if (index < m_first || index >= m_first + m_window.size()) {
+            m_first = index - index % WindowPages;
+            const int last = qMin(m_count, m_first + WindowPages);
+            m_window.clear();
+            m_window.reserve(last - m_first);
+            for (int i = m_first; i < last; ++i)
+                m_window.append(m_filler.page(i));
+        }
+        return m_window.at(index - m_first);
+    }
 
 private:
     PageFiller m_filler;
     int m_count;
+    bool m_otherThread;
+    mutable int m_first = 0;
+    mutable QVector<QStringList> m_window;
 };
 
 } // namespace

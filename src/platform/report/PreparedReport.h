@@ -35,6 +35,9 @@ public:
     virtual ~PageSource() = default;
     virtual int pageCount() const = 0;
     virtual QStringList page(int index) const = 0;
+    // Whether another thread may make the pages while the owner's thread
+    // draws them (see ReportDataSet::readableFromAnotherThread).
+    virtual bool readableFromAnotherThread() const { return false; }
 };
 
 struct PreparedReport {

@@ -22,6 +22,10 @@ public:
     {
         return value(row, columnNames().value(column));
     }
+    // Whether one other thread may read the rows (the reading functions
+    // above) while the owner's thread waits or does other work that leaves
+    // the data set, and whatever it reads from, alone.
+    virtual bool readableFromAnotherThread() const { return false; }
 };
 
 // Rows held in memory, for tests and small jobs.
@@ -41,6 +45,7 @@ public:
     QStringList columnNames() const override { return m_columns; }
     QVariant value(int row, const QString &column) const override;
     QVariant valueAt(int row, int column) const override;
+    bool readableFromAnotherThread() const override { return true; }
 
     bool isOpen() const { return m_open; }
     void close() { m_open = false; }
