@@ -107,8 +107,9 @@ void PrintSingleWaybill(const CourierProfile &courier)
                 // The previous job's row stays unless this one is staged.
                 db::Connection::Transaction t(d->adoacccon);
                 emptyStaging();
-                Stager(courier.singleSet, PrintJob::Single)
-                    .stage(list.value(list.currentRow(), columnOf(list, "iid")).toLongLong());
+                Stager stager(courier.singleSet, PrintJob::Single);
+                stager.stage(list.value(list.currentRow(), columnOf(list, "iid")).toLongLong());
+                stager.finish();
                 t.commit();
             }
             d->qcx.close();
@@ -147,6 +148,7 @@ bool stageSelectedWaybills(const CourierProfile &courier)
                 stager.stage(list.value(pos, key).toLongLong());
             wait.step(pos + 1);
         }
+        stager.finish();
         t.commit();
     }
     list.last(); // where the walk leaves the list
@@ -213,8 +215,11 @@ void prepareMarking(const char *sql)
     q.paramByName(QStringLiteral("sfdy")).setAsInteger(1);
 }
 
+// Waybills marked by one statement: the wait window counts them.
+constexpr qint64 MarkedPerStatement = 10000;
+
 // Marks the waybills of every staged row, a set statement per range of
-// staged keys (about ProgressFrom rows each, for the wait window).
+// staged keys (about MarkedPerStatement rows each).
 void markStagedRows(WaitProgress &wait)
 {
     qint64 first = 0, last = -1, rows = 0;
@@ -228,7 +233,7 @@ void markStagedRows(WaitProgress &wait)
     }
     if (rows == 0)
         return;
-    const qint64 blocks = (rows + ProgressFrom - 1) / ProgressFrom;
+    const qint64 blocks = (rows + MarkedPerStatement - 1) / MarkedPerStatement;
     const qint64 width = (last - first) / blocks + 1;
     prepareMarking(kMarkStaged);
     db::Query &q = app::dbhouse()->qupdy;
@@ -237,7 +242,7 @@ void markStagedRows(WaitProgress &wait)
         q.paramByName(QStringLiteral("first")).setAsInteger(from);
         q.paramByName(QStringLiteral("last")).setAsInteger(std::min(last, from + width - 1));
         q.execSQL();
-        wait.step(int(std::min(rows, (b + 1) * ProgressFrom)));
+        wait.step(int(std::min(rows, (b + 1) * MarkedPerStatement)));
     }
 }
 

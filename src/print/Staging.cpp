@@ -232,20 +232,24 @@ QStringList stagingLines(FieldSet set, PrintJob job)
         columns << QLatin1String(kColumns[i].column);
         values << stagedValue(kColumns[i], job);
     }
-    // The sender's book row is the first that a look-up of the name finds,
-    // as the look-up by name reads the book; none gives empty texts.
+    QStringList keys;
+    for (int k = 1; k <= StagedPerStatement; ++k)
+        keys << QStringLiteral("(%1, :k%1)").arg(k);
+    // The waybills in the order of their keys' places; the sender's book
+    // row is the first that a look-up of the name finds, as the look-up by
+    // name reads the book, and none gives empty texts.
     return {
+        QStringLiteral("with k(place, iid) as (values ") + keys.join(QStringLiteral(", "))
+            + QLatin1Char(')'),
         QStringLiteral("insert into tb_fhzb(") + columns.join(QLatin1Char(',')) + QLatin1Char(')'),
         QStringLiteral("select ") + values.join(QStringLiteral(", ")),
-        QStringLiteral("from tb_ddb d left join tb_fhrxxb s on s.iid = "
+        QStringLiteral("from k join tb_ddb d on d.iid = k.iid"),
+        QStringLiteral("left join tb_fhrxxb s on s.iid = "
                        "(select iid from tb_fhrxxb where tbyhm = coalesce(d.mcdp, '') limit 1)"),
-        QStringLiteral("where d.iid = :iid")};
+        QStringLiteral("order by k.place")};
 }
 
-namespace {
-
-// Gives qins the staging statement; its parameter of the waybill's key.
-db::Param prepareStaging(FieldSet set, PrintJob job)
+Stager::Stager(FieldSet set, PrintJob job)
 {
     db::Query &qins = app::dbhouse()->qins;
     qins.close();
@@ -255,16 +259,26 @@ db::Param prepareStaging(FieldSet set, PrintJob job)
     if (job == PrintJob::Single)
         qins.paramByName(QStringLiteral("fhrq"))
             .setAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    return qins.paramByName(QStringLiteral("iid"));
+    m_keys.reserve(StagedPerStatement);
+    for (int k = 1; k <= StagedPerStatement; ++k)
+        m_keys.push_back(qins.paramByName(QStringLiteral("k%1").arg(k)));
 }
-
-} // namespace
-
-Stager::Stager(FieldSet set, PrintJob job) : m_key(prepareStaging(set, job)) {}
 
 void Stager::stage(qint64 waybill)
 {
-    m_key.setAsInteger(waybill);
+    m_keys[size_t(m_pending)].setAsInteger(waybill);
+    if (++m_pending == StagedPerStatement)
+        finish();
+}
+
+void Stager::finish()
+{
+    if (m_pending == 0)
+        return;
+    // The places left over hold no key: they join no waybill.
+    for (size_t k = size_t(m_pending); k < m_keys.size(); ++k)
+        m_keys[k] = QVariant();
+    m_pending = 0;
     app::dbhouse()->qins.execSQL();
 }
 

@@ -44,16 +44,19 @@ enum class PrintJob {
     Batch,  // fhrq the waybill's entry date, ddh its order number
 };
 
-// The statement that stages one waybill with the columns of a set: an
-// insert into tb_fhzb of the values read from the waybill's row (key
-// :iid) and from its sender's book row.
+// Waybills staged by one statement.
+constexpr int StagedPerStatement = 500;
+
+// The statement that stages up to StagedPerStatement waybills with the
+// columns of a set: an insert into tb_fhzb of the values read from each
+// waybill's row (keys :k1, :k2, ..., in that order) and from its sender's
+// book row.
 QStringList stagingLines(FieldSet set, PrintJob job);
 
-// Stages waybills into tb_fhzb with the columns of a set, one statement per
-// waybill (qins, given its lines once): its row read by its key, its
-// sender's book row found by name in the same statement. Run it inside a
-// transaction with the emptying, so that a job is staged whole or not at
-// all.
+// Stages waybills into tb_fhzb with the columns of a set, in the order
+// they are given (qins, given its lines once, runs once per
+// StagedPerStatement waybills). Run it inside a transaction with the
+// emptying, so that a job is staged whole or not at all.
 class Stager {
 public:
     Stager(FieldSet set, PrintJob job);
@@ -61,9 +64,12 @@ public:
     // Stages the waybill with this key (iid); a key no waybill has stages
     // nothing.
     void stage(qint64 waybill);
+    // Stages the waybills given since the last statement ran.
+    void finish();
 
 private:
-    db::Param m_key;
+    std::vector<db::Param> m_keys;
+    int m_pending = 0;
 };
 
 } // namespace print

@@ -261,23 +261,23 @@ TEST(BigBatch, OneCommitForStagingAndOneForMarking)
 
 TEST(BigBatch, MarkingStampsExactlyTheStagedWaybillsOrNone)
 {
-    // Marked several thousand at a time: a fault past the first thousands
+    // Marked many thousands at a time: a fault past the first statement
     // must leave the same result as one among a few.
     PrintFixture f;
-    f.addTickedWaybills(7000);
+    f.addTickedWaybills(16000);
     exec("update tb_ddb set sfxz=0 where hbxh % 3 = 0");
     f.listAll();
     ASSERT_TRUE(print::stageSelectedWaybills(zt()));
     QVector<int> ticked;
-    for (int n = 1; n <= 7000; ++n)
+    for (int n = 1; n <= 16000; ++n)
         if (n % 3 != 0)
             ticked << n;
     ASSERT_EQ(stagedSerials(f), ticked);
     QVector<int> allButOne = ticked;
-    allButOne.removeOne(6001);
+    allButOne.removeOne(14002);
     struct Case {
         const char *name;
-        const char *trigger; // on the update of waybill 6001
+        const char *trigger; // on the update of waybill 14002
         QVector<int> marked;
         const char *error; // part of the error thrown, "" for none
     } cases[] = {
@@ -292,9 +292,10 @@ TEST(BigBatch, MarkingStampsExactlyTheStagedWaybillsOrNone)
         SCOPED_TRACE(c.name);
         exec("update tb_ddb set sfdy=0, kdmc='旧'");
         if (*c.trigger)
-            exec(QStringLiteral("create trigger fault before update on tb_ddb when new.hbxh = 6001 "
-                                "begin %1; end")
-                     .arg(c.trigger));
+            exec(
+                QStringLiteral("create trigger fault before update on tb_ddb when new.hbxh = 14002 "
+                               "begin %1; end")
+                    .arg(c.trigger));
         QString error;
         try {
             print::MarkWaybillsPrinted();
@@ -305,7 +306,7 @@ TEST(BigBatch, MarkingStampsExactlyTheStagedWaybillsOrNone)
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
         EXPECT_EQ(error.isEmpty(), !*c.error) << error.toStdString();
         EXPECT_EQ(count("select count(*) from tb_ddb where kdmc='中通速递'"), c.marked.size());
-        EXPECT_EQ(count("select count(*) from tb_ddb where kdmc='旧'"), 7000 - c.marked.size());
+        EXPECT_EQ(count("select count(*) from tb_ddb where kdmc='旧'"), 16000 - c.marked.size());
         EXPECT_FALSE(app::dbhouse()->adoacccon.inTransaction());
         exec("drop trigger if exists fault");
     }

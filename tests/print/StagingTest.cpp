@@ -117,6 +117,7 @@ void stageTheNewWay(FieldSet set, PrintJob job)
     for (int pos = 0; pos < l.recordCount(); ++pos)
         if (l.value(pos, l.fieldIndex("sfxz")).toBool())
             stager.stage(l.value(pos, l.fieldIndex("iid")).toLongLong());
+    stager.finish();
 }
 
 // The staged rows in staging order, every column as the database holds it
