@@ -218,8 +218,8 @@ Connection::Access Connection::endTracking()
 
 void Connection::finishReadings(const QSet<QByteArray> &tables)
 {
-    // A list read whole may make others read (through the views that show
-    // it): walk a copy.
+    // Reading runs the handlers of the views, which may make or drop
+    // queries: walk a copy, passing over any gone.
     const std::vector<Query *> queries = m_queries;
     for (Query *q : queries) {
         if (std::find(m_queries.begin(), m_queries.end(), q) == m_queries.end())

@@ -43,6 +43,8 @@ bool isKeyName(const QString &origin)
 constexpr int kFirstRows = 256;
 // What it reads between two turns of the event loop.
 constexpr int kSliceMs = 15;
+// How often the views hear of the rows read.
+constexpr int kTellEveryMs = 100;
 
 const QString kWaitText = QStringLiteral("请稍候");
 
@@ -334,8 +336,10 @@ void Query::open()
     m_pos = 0;
     m_eof = m_order.empty();
     m_reading = !ended;
-    if (m_reading)
+    if (m_reading) {
+        m_readTold.start();
         m_readTimer.start(0, this);
+    }
     emit opened();
     emit currentChanged(currentRow());
 }
@@ -404,7 +408,12 @@ void Query::readSlice()
     }
     m_inRead = false;
     extendOrder();
-    emit rowsAdded(rowsRead());
+    // The views hear of the rows a few times a second: each time they
+    // lay out their rows anew.
+    if (ended || !m_readTold.isValid() || m_readTold.elapsed() >= kTellEveryMs) {
+        m_readTold.start();
+        emit rowsAdded(rowsRead());
+    }
     if (ended)
         finishReading();
 }
@@ -439,8 +448,11 @@ void Query::readRest()
     };
     ui::Progress progress(kWaitText);
     m_inRead = true;
+    bool ended = false;
     try {
-        while (!readRows(*m_prepared, 0, ui::Progress::IntervalMs)) {
+        // The wait window paints between the steps; should anything close
+        // the list meanwhile, the reading ends with it.
+        while (m_reading && !(ended = readRows(*m_prepared, 0, ui::Progress::IntervalMs))) {
             extendOrder();
             progress.step(rowsRead(), std::max<qint64>(expected(), rowsRead()));
         }
@@ -450,6 +462,8 @@ void Query::readRest()
         throw;
     }
     m_inRead = false;
+    if (!ended)
+        return;
     extendOrder();
     emit rowsAdded(rowsRead());
     finishReading();
@@ -466,7 +480,6 @@ void Query::finishReading()
     else
         m_rows.guessUndeclaredTypes();
     m_held = true;
-    emit readDone();
 }
 
 void Query::stopReading()
@@ -1284,6 +1297,30 @@ std::vector<Query::Hit> Query::findText(const std::vector<int> &fields, const Te
     st.bind(1, search.text);
     st.bindInt64(2, keys[size_t(byKey.front())]);
     st.bindInt64(3, keys[size_t(byKey.back())]);
+    // A number or a date shows only digits and a few signs: a search with
+    // other characters cannot be in one, and its cell is not shown first.
+    const auto only = [&](QLatin1StringView chars) {
+        for (QChar c : search.text)
+            if (!chars.contains(c))
+                return false;
+        return true;
+    };
+    const bool numbers = only(QLatin1StringView("0123456789.-+EeINFAinfa"));
+    const bool dates = only(QLatin1StringView("0123456789-: "));
+    const auto couldShow = [&](sqlite3_stmt *h, int column, FieldType type) {
+        switch (sqlite3_column_type(h, column)) {
+        case SQLITE_NULL: return false; // shows nothing
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: return type == FieldType::Boolean || numbers;
+        case SQLITE_TEXT:
+            // A date in the stored form shows as a date.
+            return type != FieldType::DateTime || dates
+                   || !core::parseDbDateTime(QString::fromUtf8(
+                       reinterpret_cast<const char *>(sqlite3_column_text(h, column)),
+                       sqlite3_column_bytes(h, column)));
+        default: return true;
+        }
+    };
     ResultSet row;
     row.setFields(shown);
     size_t next = 0; // in byKey: the first key not passed yet
@@ -1299,12 +1336,17 @@ std::vector<Query::Hit> Query::findText(const std::vector<int> &fields, const Te
         if (keys[size_t(byKey[next])] != key)
             continue; // a row of the table that the list does not hold
         quint64 bits = quint64(sqlite3_column_int64(st.handle(), 1));
-        if (!shownBit.empty()) {
-            row.clear();
-            row.appendRow(st);
-            for (size_t c = 0; c < shownBit.size(); ++c)
-                if (textMatches(row.displayText(0, int(c) + 2), search))
-                    bits |= quint64(1) << shownBit[c];
+        bool read = false;
+        for (size_t c = 0; c < shownBit.size(); ++c) {
+            if (!couldShow(st.handle(), int(c) + 2, shown[c + 2].type))
+                continue;
+            if (!read) {
+                row.clear();
+                row.appendRow(st);
+                read = true;
+            }
+            if (textMatches(row.displayText(0, int(c) + 2), search))
+                bits |= quint64(1) << shownBit[c];
         }
         if (bits)
             hits.push_back({posOf[size_t(byKey[next])], bits});

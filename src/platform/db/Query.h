@@ -14,6 +14,7 @@
 
 #include <QBasicTimer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -154,7 +155,7 @@ public:
         quint64 fields; // bit i: the i-th of the fields searched matched
     };
     // The rows whose text as a list shows it (asString) matches in one of
-    // the fields (at most 64), ordered by position. Text columns are
+    // the fields (at most 62), ordered by position. Text columns are
     // matched in the database, other fields as they show. Stops early,
     // giving what it found so far and *stopped set, when the wait window's
     // cancel is used.
@@ -212,8 +213,6 @@ signals:
     void rowRemoved(int pos);
     // The rows read have grown to count (reading ahead).
     void rowsAdded(int count);
-    // The result has been read whole.
-    void readDone();
 
 protected:
     void timerEvent(QTimerEvent *e) override;
@@ -242,7 +241,7 @@ private:
     void readSlice();
     void finishReading();
     void stopReading();
-    // Bounds of a position that may lie past the rows read.
+    // Reads the rest when pos lies past the rows read.
     void needPosition(int pos) const;
     // Before an edit: the whole result, and no reading of the table under way.
     void beforeEdit();
@@ -275,6 +274,7 @@ private:
     bool m_reading = false; // rows remain to be read from m_prepared
     bool m_inRead = false;
     QBasicTimer m_readTimer;
+    QElapsedTimer m_readTold; // since the views last heard of rows read
     QString m_wideTable, m_wideColumn;
     int m_wideIndexed = -1; // whether the column has an index; -1: not asked yet
     ResultSet m_rows;       // fields always; every row unless keyed
