@@ -39,7 +39,16 @@ protected:
                 i % 13 == 0  ? QVariant()
                 : i % 4 == 0 ? QVariant(QDateTime(QDate(2026, 1, 1).addDays(i % 30), QTime(8, 30)))
                              : QVariant(QDate(2026, 1, 1).addDays(i % 30));
-            ins.paramByName("n") = i % 9 == 0 ? QVariant() : QVariant((i % 6) * 0.5);
+            // Odd cells too: a date column holding other text and a number,
+            // a number column holding text.
+            if (i % 17 == 5)
+                ins.paramByName("d") =
+                    i % 2 ? QVariant("昨天 8:30") : QVariant("2026-13-45 00:00:00");
+            if (i % 19 == 7)
+                ins.paramByName("d") = 45000.5;
+            ins.paramByName("n") = i % 9 == 0    ? QVariant()
+                                   : i % 23 == 3 ? QVariant("约1.5")
+                                                 : QVariant((i % 6) * 0.5);
             ins.paramByName("k") = qint64(i % 5 - 2);
             ins.paramByName("b") = i % 3 == 0;
             ins.paramByName("memo") = i % 2 ? QVariant("True") : QVariant();
@@ -91,12 +100,14 @@ TEST_F(GridFind, FindsWhatTheShownCellsHoldForEveryKindOfColumn)
         const char *text;
         bool caseSensitive, wholeCell;
     } searches[] = {
-        {"李", false, false},      {"ann", false, false},  {"ANN", true, false},
-        {"Ann3", false, true},     {"k3", false, false},   {"K3", true, false},
-        {"STRASSE", false, false}, {"075", false, false},  {"01-0", false, false},
-        {"00:00", false, false},   {"8:30", false, false}, {"2026-01-05", false, true},
-        {"1.5", false, false},     {".5", false, false},   {"-1", false, false},
-        {"0", false, true},        {"True", false, false}, {"无", false, false},
+        {"李", false, false},      {"ann", false, false},   {"ANN", true, false},
+        {"Ann3", false, true},     {"k3", false, false},    {"K3", true, false},
+        {"STRASSE", false, false}, {"075", false, false},   {"01-0", false, false},
+        {"00:00", false, false},   {"8:30", false, false},  {"2026-01-05", false, true},
+        {"1.5", false, false},     {".5", false, false},    {"-1", false, false},
+        {"0", false, true},        {"True", false, false},  {"无", false, false},
+        {"昨天", false, false},    {"13-45", false, false}, {"45000", false, false},
+        {"约", false, false},      {"E", false, false},
     };
     const int name = 0, n = 2;
     for (bool keyed : {true, false}) {

@@ -43,8 +43,9 @@ bool isKeyName(const QString &origin)
 constexpr int kFirstRows = 256;
 // What it reads between two turns of the event loop.
 constexpr int kSliceMs = 15;
-// How often the views hear of the rows read.
-constexpr int kTellEveryMs = 100;
+// How often the views hear of the rows read: each time they lay out and
+// paint their rows anew (a few milliseconds for a million).
+constexpr int kTellEveryMs = 200;
 
 const QString kWaitText = QStringLiteral("请稍候");
 
@@ -408,8 +409,6 @@ void Query::readSlice()
     }
     m_inRead = false;
     extendOrder();
-    // The views hear of the rows a few times a second: each time they
-    // lay out their rows anew.
     if (ended || !m_readTold.isValid() || m_readTold.elapsed() >= kTellEveryMs) {
         m_readTold.start();
         emit rowsAdded(rowsRead());
@@ -1235,12 +1234,25 @@ std::vector<Query::Hit> Query::findText(const std::vector<int> &fields, const Te
     }
 
     // Rows kept as keys: one pass over the table's rows of the list's keys.
-    // Text columns are tested by the engine, the others read and tested as
-    // they show.
+    // Text columns are tested by the engine; the other fields are read and
+    // tested as they show, from the rows where they may show the text.
     sqlite3 *db = m_conn->handle();
     const bool exact = search.caseSensitive || caseless(search.text);
+    // A number or a date shows only digits and a few signs: a search with
+    // other characters is in none.
+    const auto only = [&](QLatin1StringView chars) {
+        for (QChar c : search.text)
+            if (!chars.contains(c))
+                return false;
+        return true;
+    };
+    const bool numbers = only(QLatin1StringView("0123456789.-+EeINFAinfa"));
+    const bool dates = only(QLatin1StringView("0123456789-: "));
+    // A date stored in its own form shows as a date, valid or not.
+    const QString dateForm = QStringLiteral("'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] "
+                                            "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]'");
     bool needFunction = false;
-    QStringList tests;
+    QStringList tests, may;
     std::vector<int> shownBit;            // statement column (past the key and the mask) -> bit
     std::vector<FieldInfo> shown{{}, {}}; // the statement's columns as a list reads them
     shown[0].type = shown[1].type = FieldType::Integer;
@@ -1261,17 +1273,48 @@ std::vector<Query::Hit> Query::findText(const std::vector<int> &fields, const Te
                 needFunction = true;
             }
             tests << QStringLiteral("(%1 << %2)").arg(test).arg(i);
-        } else {
-            select << column;
-            shownBit.push_back(int(i));
-            shown.push_back(f);
+            continue;
         }
+        const bool number = f.type == FieldType::Boolean || numbers;
+        const QString text = f.type != FieldType::DateTime || dates
+                                 ? QStringLiteral("1")
+                                 : QStringLiteral("%1 not glob %2").arg(column, dateForm);
+        may << QStringLiteral("(case typeof(%1) when 'null' then 0 when 'integer' then %2 "
+                              "when 'real' then %2 when 'text' then %3 else 1 end)")
+                   .arg(column, number ? QStringLiteral("1") : QStringLiteral("0"), text);
+        select << column;
+        shownBit.push_back(int(i));
+        shown.push_back(f);
     }
     if (needFunction
         && sqlite3_create_function_v2(db, "tesmark_match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                       nullptr, &matchFunction, nullptr, nullptr, nullptr)
                != SQLITE_OK)
         Statement::fail(db);
+    const auto couldShow = [&](sqlite3_stmt *h, int column, FieldType type) {
+        switch (sqlite3_column_type(h, column)) {
+        case SQLITE_NULL: return false;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: return type == FieldType::Boolean || numbers;
+        case SQLITE_TEXT: {
+            if (type != FieldType::DateTime || dates)
+                return true;
+            const auto *t = sqlite3_column_text(h, column);
+            if (sqlite3_column_bytes(h, column) != 19)
+                return true;
+            for (int k = 0; k < 19; ++k) {
+                const char want = k == 4 || k == 7     ? '-'
+                                  : k == 10            ? ' '
+                                  : k == 13 || k == 16 ? ':'
+                                                       : '9';
+                if (want == '9' ? (t[k] < '0' || t[k] > '9') : t[k] != want)
+                    return true;
+            }
+            return false;
+        }
+        default: return true;
+        }
+    };
 
     // Storage rows by key, for the keys the table gives back.
     const std::vector<qint64> &keys = m_keyed->keys;
@@ -1282,74 +1325,55 @@ std::vector<Query::Hit> Query::findText(const std::vector<int> &fields, const Te
     for (size_t p = 0; p < m_order.size(); ++p)
         posOf[size_t(m_order[p])] = int(p);
     // A new row not posted yet has key 0 and no text.
-    while (!byKey.empty() && keys[size_t(byKey.front())] <= 0)
-        byKey.erase(byKey.begin());
+    byKey.erase(byKey.begin(), std::find_if(byKey.begin(), byKey.end(),
+                                            [&](int r) { return keys[size_t(r)] > 0; }));
     if (byKey.empty())
         return hits;
 
-    // Every row of the keys' span comes out, so that the pass can tell how
-    // far it has come and stop when asked to.
+    // Only rows that may hold the text come out of the engine. The keys are
+    // passed in spans, between which the wait window tells how far the
+    // pass has come and may stop it.
     const QString mask = tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(" | "));
     select.prepend(mask);
-    Statement st(db, QStringLiteral("select iid, %1 from %2 where iid between ?2 and ?3")
-                         .arg(select.join(QStringLiteral(", ")), RowWriter::quoted(m_table))
+    may.prepend(QStringLiteral("(%1) <> 0").arg(mask));
+    Statement st(db, QStringLiteral("select iid, %1 from %2 where iid between ?2 and ?3 and (%3)")
+                         .arg(select.join(QStringLiteral(", ")), RowWriter::quoted(m_table),
+                              may.join(QStringLiteral(" or ")))
                          .toUtf8());
-    st.bind(1, search.text);
-    st.bindInt64(2, keys[size_t(byKey.front())]);
-    st.bindInt64(3, keys[size_t(byKey.back())]);
-    // A number or a date shows only digits and a few signs: a search with
-    // other characters cannot be in one, and its cell is not shown first.
-    const auto only = [&](QLatin1StringView chars) {
-        for (QChar c : search.text)
-            if (!chars.contains(c))
-                return false;
-        return true;
-    };
-    const bool numbers = only(QLatin1StringView("0123456789.-+EeINFAinfa"));
-    const bool dates = only(QLatin1StringView("0123456789-: "));
-    const auto couldShow = [&](sqlite3_stmt *h, int column, FieldType type) {
-        switch (sqlite3_column_type(h, column)) {
-        case SQLITE_NULL: return false; // shows nothing
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT: return type == FieldType::Boolean || numbers;
-        case SQLITE_TEXT:
-            // A date in the stored form shows as a date.
-            return type != FieldType::DateTime || dates
-                   || !core::parseDbDateTime(QString::fromUtf8(
-                       reinterpret_cast<const char *>(sqlite3_column_text(h, column)),
-                       sqlite3_column_bytes(h, column)));
-        default: return true;
-        }
-    };
     ResultSet row;
     row.setFields(shown);
-    size_t next = 0; // in byKey: the first key not passed yet
-    qint64 scanned = 0;
-    while (st.step()) {
-        if (scanned++ % 1024 == 0 && stop(qint64(next) * total / qint64(byKey.size())))
+    constexpr size_t kSpan = 16384;
+    for (size_t from = 0; from < byKey.size(); from += kSpan) {
+        if (stop(qint64(from) * total / qint64(byKey.size())))
             break;
-        const qint64 key = sqlite3_column_int64(st.handle(), 0);
-        while (next < byKey.size() && keys[size_t(byKey[next])] < key)
-            ++next;
-        if (next == byKey.size())
-            break;
-        if (keys[size_t(byKey[next])] != key)
-            continue; // a row of the table that the list does not hold
-        quint64 bits = quint64(sqlite3_column_int64(st.handle(), 1));
-        bool read = false;
-        for (size_t c = 0; c < shownBit.size(); ++c) {
-            if (!couldShow(st.handle(), int(c) + 2, shown[c + 2].type))
-                continue;
-            if (!read) {
-                row.clear();
-                row.appendRow(st);
-                read = true;
+        const size_t to = std::min(byKey.size(), from + kSpan);
+        st.reset();
+        st.bind(1, search.text);
+        st.bindInt64(2, keys[size_t(byKey[from])]);
+        st.bindInt64(3, keys[size_t(byKey[to - 1])]);
+        size_t next = from; // in byKey: the first key not passed yet
+        while (st.step()) {
+            const qint64 key = sqlite3_column_int64(st.handle(), 0);
+            while (next < to && keys[size_t(byKey[next])] < key)
+                ++next;
+            if (next == to || keys[size_t(byKey[next])] != key)
+                continue; // a row of the table that the list does not hold
+            quint64 bits = quint64(sqlite3_column_int64(st.handle(), 1));
+            bool read = false;
+            for (size_t c = 0; c < shownBit.size(); ++c) {
+                if (!couldShow(st.handle(), int(c) + 2, shown[c + 2].type))
+                    continue;
+                if (!read) {
+                    row.clear();
+                    row.appendRow(st);
+                    read = true;
+                }
+                if (textMatches(row.displayText(0, int(c) + 2), search))
+                    bits |= quint64(1) << shownBit[c];
             }
-            if (textMatches(row.displayText(0, int(c) + 2), search))
-                bits |= quint64(1) << shownBit[c];
+            if (bits)
+                hits.push_back({posOf[size_t(byKey[next])], bits});
         }
-        if (bits)
-            hits.push_back({posOf[size_t(byKey[next])], bits});
     }
     std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.pos < b.pos; });
     return hits;

@@ -13,7 +13,9 @@ namespace {
 constexpr int kKeysPerStatement = 500;
 // Runs of consecutive keys shorter than this go into the lists.
 constexpr size_t kShortestRange = 8;
-constexpr size_t kKeysPerRange = 20000;
+// A longer run is written in parts: the engine reads a range's rows before
+// it writes them, and a part's pages stay in its cache meanwhile.
+constexpr size_t kKeysPerRange = 1000;
 } // namespace
 
 QString RowWriter::quoted(const QString &identifier)
@@ -52,8 +54,7 @@ void RowWriter::updateMany(std::vector<qint64> keys, const QString &column, cons
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     const QString table = quoted(m_table), col = quoted(column);
     // "is not" leaves rows alone that hold the value already (NULL too is
-    // set). A run of consecutive keys is one range; a long one is cut, so
-    // that progress is told while it is written.
+    // set). A run of consecutive keys is written as ranges.
     Statement range(m_db, QStringLiteral("update %1 set %2 = ?1 where iid between ?2 and ?3 "
                                          "and %2 is not ?1 collate binary")
                               .arg(table, col)
