@@ -124,17 +124,16 @@ Setup &setup()
 }
 
 // How much of the work the fitting had to do: objects shrunk and clipped
-// over all pages (at the printer's resolution).
+// over all pages.
 void countFits(benchmark::State &state, const report::PreparedReport &prepared)
 {
-    const double dpi = 1200, dpmm = dpi / 25.4;
     int shrunk = 0, clipped = 0;
     for (const QStringList &page : prepared.pages) {
         for (int k = 0; k < prepared.layout.objects.size(); ++k) {
             const report::ReportObject &ob = prepared.layout.objects[k];
             if (ob.kind != report::ReportObject::Text)
                 continue;
-            const report::TextFit fit = report::fitText(page.value(k), ob, dpmm, dpi);
+            const report::TextFit fit = report::fitText(page.value(k), ob);
             shrunk += fit.shrunk(ob);
             clipped += fit.clipped;
         }

@@ -180,26 +180,23 @@ TEST_P(CourierForms, TypicalValuesAtTheSetSizeLongOnesWholeShrunk)
 {
     const ReportTemplate t = committed();
     report::initFonts();
-    // The printer's resolution and a screen's.
-    for (const double dpi : {1200.0, 96.0}) {
-        for (const ReportObject &ob : t.objects) {
-            ASSERT_TRUE(report::fieldNames(fill(ob.text, true)).isEmpty())
-                << ob.text.toStdString() << " has no sample value";
-            const QString typical = fill(ob.text, false);
-            const report::TextFit a = report::fitText(typical, ob, dpi / 25.4, dpi);
-            EXPECT_FALSE(a.clipped) << ob.name.toStdString() << " at " << dpi;
-            EXPECT_EQ(a.pointSize, ob.font.pointSize)
-                << ob.name.toStdString() << " shrinks " << typical.toStdString();
+    for (const ReportObject &ob : t.objects) {
+        ASSERT_TRUE(report::fieldNames(fill(ob.text, true)).isEmpty())
+            << ob.text.toStdString() << " has no sample value";
+        const QString typical = fill(ob.text, false);
+        const report::TextFit a = report::fitText(typical, ob);
+        EXPECT_FALSE(a.clipped) << ob.name.toStdString();
+        EXPECT_EQ(a.pointSize, ob.font.pointSize)
+            << ob.name.toStdString() << " shrinks " << typical.toStdString();
 
-            const QString longest = fill(ob.text, true);
-            const report::TextFit b = report::fitText(longest, ob, dpi / 25.4, dpi);
-            EXPECT_FALSE(b.clipped) << ob.name.toStdString() << " cuts " << longest.toStdString();
-            EXPECT_GE(b.pointSize, report::minPointSize(ob));
-            QString shown;
-            for (const report::FitLine &line : b.lines)
-                shown += line.text;
-            EXPECT_EQ(withoutSpaces(shown), withoutSpaces(longest)) << ob.name.toStdString();
-        }
+        const QString longest = fill(ob.text, true);
+        const report::TextFit b = report::fitText(longest, ob);
+        EXPECT_FALSE(b.clipped) << ob.name.toStdString() << " cuts " << longest.toStdString();
+        EXPECT_GE(b.pointSize, report::minPointSize(ob));
+        QString shown;
+        for (const report::FitLine &line : b.lines)
+            shown += line.text;
+        EXPECT_EQ(withoutSpaces(shown), withoutSpaces(longest)) << ob.name.toStdString();
     }
 }
 

@@ -2,24 +2,37 @@
 // fields and their captions, the form picture, the preview's rows, saving,
 // and the question on closing with unsaved changes.
 #include "ReportTestUtil.h"
+#include "report/DesignRuler.h"
+#include "report/MixedSpinBox.h"
 #include "report/Report.h"
 #include "report/ReportDesigner.h"
 #include "report/ReportPreview.h"
 #include "report/ReportRender.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDataStream>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRawFont>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -776,4 +789,287 @@ TEST_F(Designer, ObjectsWhoseSampleTextDoesNotFitAreMarked)
     d.hide();
     rt::MessageLog log(QMessageBox::No);
     d.reject();
+}
+
+// ---- the whole form, several objects, the clipboard ----------------------
+
+namespace {
+
+// The shipped 申通 template: a 230 x 127 mm form.
+void loadCourierTemplate(Report &report, QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("st.rmf"));
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(rt::templateDir() + QStringLiteral("/st.rmf"), path));
+    ASSERT_TRUE(report.LoadReportFile(path));
+}
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *found = w->findChild<T *>(QLatin1String(name));
+    EXPECT_TRUE(found) << name;
+    return found;
+}
+
+// The button of an action on one of the designer's toolbars.
+QWidget *toolButton(ReportDesigner &d, const char *action)
+{
+    QAction *a = child<QAction>(&d, action);
+    for (QToolBar *bar : d.findChildren<QToolBar *>()) {
+        if (QWidget *w = bar->widgetForAction(a))
+            return w;
+    }
+    ADD_FAILURE() << "no button for " << action;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(Designer, OpensOnTheWholeFormAndRulersFollowZoomAndScroll)
+{
+    loadCourierTemplate(report, dir);
+    ReportDesigner d(&report);
+    d.resize(1200, 760); // the window at 1280 x 800
+    d.show();
+    auto *canvas = child<DesignCanvas>(&d, "designCanvas");
+    auto *scroll = child<QScrollArea>(&d, "designScroll");
+    auto *top = child<DesignRuler>(&d, "rulerTop");
+    auto *left = child<DesignRuler>(&d, "rulerLeft");
+    EXPECT_EQ(child<QComboBox>(&d, "cbZoom")->currentText(), QStringLiteral("整页"));
+    const QSizeF page = report.reportTemplate().page.pageSize();
+    ASSERT_EQ(page, QSizeF(230, 127));
+    EXPECT_EQ(canvas->size(), QSize(qCeil(page.width() * canvas->dotsPerMm()),
+                                    qCeil(page.height() * canvas->dotsPerMm())))
+        << "the page at its zoom";
+    const QRect shown = QRect(canvas->mapTo(scroll->viewport(), QPoint()), canvas->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the whole form is in view";
+
+    // The rulers' millimetres lie over the page's, at every zoom and scroll.
+    const auto rulersMatch = [&](const char *when) {
+        const double x0 = canvas->mapTo(&d, QPoint()).x() - top->mapTo(&d, QPoint()).x();
+        const double y0 = canvas->mapTo(&d, QPoint()).y() - left->mapTo(&d, QPoint()).y();
+        EXPECT_NEAR(top->pixelAt(0), x0, 0.5) << when;
+        EXPECT_NEAR(top->pixelAt(100) - top->pixelAt(0), 100 * canvas->dotsPerMm(), 1e-6) << when;
+        EXPECT_NEAR(left->pixelAt(50), y0 + 50 * canvas->dotsPerMm(), 0.5) << when;
+    };
+    rulersMatch("整页");
+    const double whole = canvas->dotsPerMm();
+    for (int i = 0; i < 3; ++i)
+        child<QAction>(&d, "actZoomIn")->trigger();
+    EXPECT_GT(canvas->dotsPerMm(), 1.4 * whole);
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum() / 2);
+    scroll->verticalScrollBar()->setValue(40);
+    rulersMatch("zoomed and scrolled");
+
+    // The mouse's place in millimetres on the paper.
+    // Sent to the canvas itself: a move to where the mouse already is
+    // would not reach it.
+    const QPoint at = widgetPoint(canvas, QPointF(120.3, 45.6));
+    QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    const QString status = child<QLabel>(&d, "lbCursor")->text();
+    const QPointF mm = QPointF(at) / canvas->dotsPerMm();
+    EXPECT_TRUE(status.contains(QString::number(mm.x(), 'f', 1))
+                && status.contains(QString::number(mm.y(), 'f', 1)))
+        << status.toStdString();
+    d.hide();
+}
+
+TEST_F(Designer, RubberBandAlignLeftAndSaveGiveEqualLeftsInTheFile)
+{
+    ReportTemplate &t = report.reportTemplate();
+    t.objects = {rt::textObject(QStringLiteral("[tbyhm]"), 20.2, 20, 40, 8),
+                 rt::textObject(QStringLiteral("[sjh]"), 27.45, 40, 30, 8),
+                 rt::textObject(QStringLiteral("[sfrdz]"), 33.3, 60, 50, 8),
+                 rt::textObject(QStringLiteral("[fhrxm]"), 120, 100, 30, 8)};
+    ReportDesigner d(&report);
+    d.resize(1200, 760);
+    d.show();
+    auto *canvas = child<DesignCanvas>(&d, "designCanvas");
+    // A band drawn over empty paper around the first three.
+    QTest::mousePress(canvas, Qt::LeftButton, {}, widgetPoint(canvas, QPointF(10, 10)));
+    QTest::mouseMove(canvas, widgetPoint(canvas, QPointF(50, 40)));
+    QTest::mouseMove(canvas, widgetPoint(canvas, QPointF(100, 80)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, widgetPoint(canvas, QPointF(100, 80)));
+    EXPECT_EQ(d.selection(), (QVector<int>{0, 1, 2}));
+    EXPECT_EQ(child<QGroupBox>(&d, "propBox")->title(), QStringLiteral("属性（3 个对象）"));
+
+    QWidget *alignLeft = toolButton(d, "actAlignLeft");
+    ASSERT_TRUE(alignLeft);
+    EXPECT_EQ(child<QAction>(&d, "actAlignLeft")->text(), QStringLiteral("左对齐"));
+    QTest::mouseClick(alignLeft, Qt::LeftButton);
+    ASSERT_TRUE(d.save());
+    const ReportTemplate saved = onDisk();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(saved.objects[k].rect.x(), 20.2) << k;
+    EXPECT_EQ(saved.objects[3].rect.x(), 120) << "outside the band";
+    d.undo();
+    EXPECT_EQ(t.objects[2].rect.x(), 33.3) << "the align was one step";
+
+    // Shift+click takes one out; a plain click keeps only the one clicked.
+    d.redo();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier,
+                      widgetPoint(canvas, QPointF(30, 44)));
+    EXPECT_EQ(d.selection(), (QVector<int>{0, 2}));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier,
+                      widgetPoint(canvas, QPointF(130, 104)));
+    EXPECT_EQ(d.selection(), (QVector<int>{0, 2, 3}));
+    QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(t.objects[3].rect.x(), 125) << "the keys move the whole selection";
+    EXPECT_EQ(t.objects[0].rect.x(), 25.2);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, widgetPoint(canvas, QPointF(30, 24)));
+    EXPECT_EQ(d.selection(), QVector<int>{0});
+    d.hide();
+    rt::MessageLog log(QMessageBox::No);
+    d.reject();
+}
+
+TEST_F(Designer, CopyAndPasteByKeysAndSaveGiveOneMoreObject)
+{
+    ReportDesigner d(&report);
+    d.show();
+    auto *canvas = child<DesignCanvas>(&d, "designCanvas");
+    const ReportTemplate &t = report.reportTemplate();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, widgetPoint(canvas, QPointF(30, 64)));
+    ASSERT_EQ(d.selection(), QVector<int>{1});
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(t.objects.size(), 3);
+    EXPECT_EQ(t.objects[2].rect, t.objects[1].rect.translated(5, 5));
+    EXPECT_EQ(t.objects[2].text, t.objects[1].text);
+    EXPECT_EQ(d.selection(), QVector<int>{2}) << "the pasted object is selected";
+    ASSERT_TRUE(d.save());
+    EXPECT_EQ(onDisk().objects.size(), 3);
+
+    // Duplicate, select all, cut; paste brings them back where they were.
+    QTest::keyClick(canvas, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(t.objects.size(), 4);
+    QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(d.selection().size(), 4);
+    const ReportTemplate all = t;
+    QTest::keyClick(canvas, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(t.objects.isEmpty());
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(t, all);
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_TRUE(t.objects.isEmpty());
+    d.undo();
+    EXPECT_EQ(t.objects.size(), 4) << "deleting four is one step";
+    d.hide();
+    rt::MessageLog log(QMessageBox::No);
+    d.reject();
+}
+
+TEST_F(Designer, PanelEditsEverySelectedObjectAndShowsDifferingValuesEmpty)
+{
+    ReportTemplate &t = report.reportTemplate();
+    t.objects[1].font.pointSize = 14;
+    ReportObject rect;
+    rect.kind = ReportObject::Rect;
+    rect.rect = QRectF(100, 100, 20, 10);
+    t.objects << rect;
+    ReportDesigner d(&report);
+    d.document().setSelection({0, 1, 2});
+    auto *size = child<MixedSpinBox>(&d, "spFontSize");
+    auto *x = child<MixedSpinBox>(&d, "spX");
+    EXPECT_TRUE(size->isMixed());
+    EXPECT_TRUE(x->isMixed()) << "the rectangle lies elsewhere";
+    d.document().setSelection({0, 1});
+    EXPECT_FALSE(x->isMixed());
+    EXPECT_EQ(x->value(), 20);
+    EXPECT_FALSE(child<QPlainTextEdit>(&d, "edText")->isEnabled());
+
+    auto *align = child<QComboBox>(&d, "cbAlign");
+    align->setCurrentIndex(align->findData(int(Qt::AlignRight)));
+    EXPECT_EQ(t.objects[0].align & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(t.objects[1].align & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    size->setValue(12);
+    EXPECT_EQ(t.objects[0].font.pointSize, 12);
+    EXPECT_EQ(t.objects[1].font.pointSize, 12);
+    EXPECT_FALSE(size->isMixed());
+    d.undo();
+    d.undo();
+    EXPECT_EQ(t.objects[1].font.pointSize, 14);
+    EXPECT_EQ(t.objects[1].align & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_FALSE(d.canUndo()) << "one step each";
+}
+
+TEST_F(Designer, AFamilyThatIsNotInstalledIsNamedWithTheFaceDrawnWhenChosen)
+{
+    const QString missing = QStringLiteral("Tesmark Missing Serif");
+    ASSERT_FALSE(QFontDatabase::hasFamily(missing));
+    const QString drawn = installedFamily(missing);
+    ReportDesigner d(&report);
+    d.document().setSelection({0, 1});
+    auto *family = child<QComboBox>(&d, "cbFontFamily");
+    rt::MessageLog log;
+    family->lineEdit()->setText(missing);
+    QTest::keyClick(family->lineEdit(), Qt::Key_Return);
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(report.reportTemplate().objects[k].font.family, missing);
+    ASSERT_EQ(log.calls.size(), 1);
+    EXPECT_TRUE(log.calls[0].text.contains(missing) && log.calls[0].text.contains(drawn))
+        << log.calls[0].text.toStdString();
+    // The face of the Chinese letters too, where the substitute has none.
+    const QString chinese =
+        QRawFont::fromFont(QFont(missing), QFontDatabase::SimplifiedChinese).familyName();
+    EXPECT_TRUE(log.calls[0].text.contains(chinese)) << log.calls[0].text.toStdString();
+    EXPECT_TRUE(child<QLabel>(&d, "lbFont")
+                    ->text()
+                    .startsWith(QStringLiteral("%1（%2）").arg(missing, drawn)));
+
+    // An installed family is taken without a word.
+    log.calls.clear();
+    family->lineEdit()->setText(drawn);
+    QTest::keyClick(family->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(report.reportTemplate().objects[1].font.family, drawn);
+    EXPECT_TRUE(log.calls.isEmpty());
+}
+
+TEST_F(Designer, FormPicturePlacedByTwoPointsRoundTripsThroughTheFile)
+{
+    loadCourierTemplate(report, dir);
+    ReportDesigner d(&report);
+    QImage scan(2717, 1500, QImage::Format_RGB32); // 230 x 127 mm at 300 dpi
+    scan.fill(Qt::cyan);
+    const QString png = dir.filePath(QStringLiteral("scan.png"));
+    ASSERT_TRUE(scan.save(png));
+    ASSERT_TRUE(d.loadFormPictureFile(png));
+    EXPECT_TRUE(report.reportTemplate().form.rect.isNull()) << "at first over the whole page";
+
+    // Two corners of the printed frame: at 3 / 2 mm and at 223 / 122 mm.
+    const double pxPerMm = 300 / 25.4;
+    rt::DialogAnswer answer([&](QDialog *dlg) {
+        child<QTabWidget>(dlg, "tabsPlacement")->setCurrentIndex(1);
+        const struct {
+            const char *name;
+            double value;
+        } values[] = {{"spPoint1PictureX", 0},
+                      {"spPoint1PictureY", 0},
+                      {"spPoint1PaperX", 3},
+                      {"spPoint1PaperY", 2},
+                      {"spPoint2PictureX", 220 * pxPerMm},
+                      {"spPoint2PictureY", 120 * pxPerMm},
+                      {"spPoint2PaperX", 223},
+                      {"spPoint2PaperY", 122}};
+        for (const auto &v : values)
+            child<QDoubleSpinBox>(dlg, v.name)->setValue(v.value);
+        dlg->accept();
+        return dlg->result();
+    });
+    d.placeFormPicture();
+    const QRectF placed = report.reportTemplate().form.rect;
+    EXPECT_NEAR(placed.x(), 3, 0.05);
+    EXPECT_NEAR(placed.y(), 2, 0.05);
+    EXPECT_NEAR(placed.width(), 230, 0.1);
+    EXPECT_NEAR(placed.height(), 127, 0.1);
+    ASSERT_TRUE(d.save());
+    EXPECT_EQ(onDisk().form.rect, placed);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\"version\": 3"));
+    d.undo();
+    EXPECT_TRUE(report.reportTemplate().form.rect.isNull()) << "placing was one step";
 }

@@ -2,8 +2,12 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextItem>
+
+#include <algorithm>
 
 namespace rt {
 
@@ -118,6 +122,126 @@ QVector<PdfPage> pdfWords(const QString &pdf)
         pages.append(page);
     }
     return pages;
+}
+
+QVector<PdfPage> pdfLines(const QString &pdf)
+{
+    const QString html = run(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")});
+    static const QRegularExpression pageRe(
+        QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">(.*?)</page>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression lineRe(
+        QStringLiteral("<line xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">(.*?)</line>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression wordRe(QStringLiteral("<word [^>]*>(.*?)</word>"));
+    QVector<PdfPage> pages;
+    for (auto pm = pageRe.globalMatch(html); pm.hasNext();) {
+        const QRegularExpressionMatch m = pm.next();
+        PdfPage page;
+        page.size = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        for (auto lm = lineRe.globalMatch(m.captured(3)); lm.hasNext();) {
+            const QRegularExpressionMatch l = lm.next();
+            QStringList words;
+            for (auto wm = wordRe.globalMatch(l.captured(5)); wm.hasNext();)
+                words << wm.next().captured(1);
+            const QPointF topLeft(l.captured(1).toDouble(), l.captured(2).toDouble());
+            page.words.append(
+                {words.join(QLatin1Char(' ')),
+                 QRectF(topLeft, QPointF(l.captured(3).toDouble(), l.captured(4).toDouble()))});
+        }
+        pages.append(page);
+    }
+    return pages;
+}
+
+namespace {
+
+// Takes down each run of text with where the painter puts it; draws
+// nothing else.
+class RecordingEngine : public QPaintEngine {
+public:
+    explicit RecordingEngine(QVector<DrawnText> *texts) : QPaintEngine(AllFeatures), m_texts(texts)
+    {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &,
+                   Qt::ImageConversionFlags) override
+    {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        m_texts->append({item.text(), state->transform().map(p)});
+    }
+    Type type() const override { return User; }
+
+private:
+    QVector<DrawnText> *m_texts;
+};
+
+QString withoutSpace(QString s)
+{
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
+}
+
+} // namespace
+
+TextRecorder::TextRecorder(int dpi)
+    : m_dpi(dpi), m_engine(std::make_unique<RecordingEngine>(&texts))
+{}
+
+TextRecorder::~TextRecorder() = default;
+
+QPaintEngine *TextRecorder::paintEngine() const { return m_engine.get(); }
+
+int TextRecorder::metric(PaintDeviceMetric m) const
+{
+    switch (m) {
+    case PdmWidth:
+    case PdmHeight: return 100000;
+    case PdmWidthMM:
+    case PdmHeightMM: return int(100000 * 25.4 / m_dpi);
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY: return m_dpi;
+    case PdmNumColors: return INT_MAX;
+    case PdmDepth: return 32;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+    }
+    return 0;
+}
+
+QVector<QVector<DrawnText>> linesInBoxes(const QVector<DrawnText> &texts, double dotsPerMm,
+                                         const QVector<QRectF> &boxesMm)
+{
+    QVector<QVector<DrawnText>> lines(boxesMm.size());
+    for (int b = 0; b < boxesMm.size(); ++b) {
+        QVector<DrawnText> in;
+        for (const DrawnText &t : texts) {
+            const QPointF mm = t.baseline / dotsPerMm;
+            // A first line may stand out of a box lower than itself.
+            if (boxesMm[b].adjusted(-0.5, -0.5, 0.5, 5).contains(mm))
+                in.append({t.text, mm});
+        }
+        std::sort(in.begin(), in.end(), [](const DrawnText &a, const DrawnText &b) {
+            if (qAbs(a.baseline.y() - b.baseline.y()) > 0.05)
+                return a.baseline.y() < b.baseline.y();
+            return a.baseline.x() < b.baseline.x();
+        });
+        for (const DrawnText &t : in) {
+            if (lines[b].isEmpty() || qAbs(t.baseline.y() - lines[b].last().baseline.y()) > 0.05)
+                lines[b].append({QString(), t.baseline});
+            lines[b].last().text += withoutSpace(t.text);
+        }
+    }
+    return lines;
 }
 
 QString templateDir()

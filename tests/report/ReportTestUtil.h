@@ -7,10 +7,13 @@
 #include "ui/Dialogs.h"
 #include "ui/MsgBox.h"
 
+#include <QPaintDevice>
 #include <QRectF>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVector>
+
+#include <memory>
 
 namespace rt {
 
@@ -61,6 +64,38 @@ struct PdfPage {
 };
 // Words and boxes of every page (pdftotext -bbox).
 QVector<PdfPage> pdfWords(const QString &pdf);
+// Lines of every page as poppler groups the words (pdftotext
+// -bbox-layout): each line's words joined by a space, with the line's box.
+QVector<PdfPage> pdfLines(const QString &pdf);
+
+// A paint device of a given resolution that keeps the text drawn on it as
+// the device is given it: each run with the left end of its baseline, in
+// device units. What a page gives a screen or a printer, read without
+// pixels.
+struct DrawnText {
+    QString text;
+    QPointF baseline;
+};
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(int dpi);
+    ~TextRecorder() override;
+    QPaintEngine *paintEngine() const override;
+    QVector<DrawnText> texts;
+
+protected:
+    int metric(PaintDeviceMetric m) const override;
+
+private:
+    int m_dpi;
+    std::unique_ptr<QPaintEngine> m_engine;
+};
+
+// The lines drawn in each box (millimetres on the paper), top to bottom:
+// runs on one baseline make one line, in the order they stand, white
+// space left out; its baseline is that of its first run, in millimetres.
+QVector<QVector<DrawnText>> linesInBoxes(const QVector<DrawnText> &texts, double dotsPerMm,
+                                         const QVector<QRectF> &boxesMm);
 
 constexpr double ptPerMm = 72.0 / 25.4;
 

@@ -109,6 +109,27 @@ TEST(TemplateFile, MinimumFontSizeIsOptionalAndRaisesTheVersionOnlyWhenSet)
     EXPECT_EQ(back.objects[0].minFontSize, 8.5);
 }
 
+TEST(TemplateFile, FormPicturePlaceIsOptionalAndRaisesTheVersionOnlyWhenSet)
+{
+    // Stretched over the page: no key, and the version the rest needs.
+    ReportTemplate t = richTemplate();
+    QJsonObject o = QJsonDocument::fromJson(writeTemplate(t)).object();
+    EXPECT_EQ(o[QLatin1String("version")].toInt(), 2);
+    EXPECT_FALSE(o[QLatin1String("form")].toObject().contains(QLatin1String("rect")));
+
+    // Placed: version 3, which an older program refuses instead of
+    // stretching the picture.
+    t.form.rect = QRectF(-2.5, 3, 230.1, 127.4);
+    o = QJsonDocument::fromJson(writeTemplate(t)).object();
+    EXPECT_EQ(o[QLatin1String("version")].toInt(), 3);
+    EXPECT_EQ(o[QLatin1String("form")].toObject()[QLatin1String("rect")].toArray(),
+              (QJsonArray{-2.5, 3, 230.1, 127.4}));
+    ReportTemplate back;
+    ASSERT_TRUE(readTemplate(QJsonDocument(o).toJson(), &back).ok());
+    EXPECT_EQ(back, t);
+    EXPECT_EQ(back.form.placement(back.page), t.form.rect);
+}
+
 TEST(TemplateFile, NamedPaperSizesAndLandscapePages)
 {
     PageSetup p;
@@ -236,6 +257,19 @@ const BadFile kBadFiles[] = {
      LoadResult::Invalid, ""},
     {"picture printed as text", [](QJsonObject &o) { setForm(o, "print", QLatin1String("yes")); },
      LoadResult::Invalid, "底图 的 print"},
+    {"picture placed by three numbers",
+     [](QJsonObject &o) {
+         setForm(o, "rect", QJsonArray{1, 2, 3});
+     },
+     LoadResult::Invalid, "底图 的 rect"},
+    {"picture placed with no width",
+     [](QJsonObject &o) {
+         setForm(o, "rect", QJsonArray{1, 2, 0, 40});
+     },
+     LoadResult::Invalid, "底图 的 rect"},
+    {"picture placed as text",
+     [](QJsonObject &o) { setForm(o, "rect", QLatin1String("0 0 230 127")); }, LoadResult::Invalid,
+     "底图 的 rect"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemplateRefused, ::testing::ValuesIn(kBadFiles),

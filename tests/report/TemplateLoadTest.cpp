@@ -36,7 +36,7 @@ TEST(LoadReportFile, TellsLoadedMissingAndRefusedAndChangesOnlyOnLoad)
         {"garbage", QByteArray("RMF binary\x01\x02"), false, LoadResult::NotOurFormat,
          "不是报表模板", ""},
         {"too large", tooLarge, false, LoadResult::NotOurFormat, "文件太大", ""},
-        {"newer", QByteArray(R"({"format":"tesmark-report-template","version":3})"), false,
+        {"newer", QByteArray(R"({"format":"tesmark-report-template","version":99})"), false,
          LoadResult::NewerVersion, "模板的版本比本程序新", ""},
         {"invalid", QByteArray(R"({"format":"tesmark-report-template","version":1})"), false,
          LoadResult::Invalid, "缺少页面设置", ""},

@@ -13,9 +13,6 @@ using namespace report;
 
 namespace {
 
-// The printer's resolution (QPrinter::HighResolution), as printSheets uses.
-constexpr double kDpi = 1200;
-constexpr double kDotsPerMm = kDpi / 25.4;
 const QString kEllipsis(QChar(0x2026));
 
 ReportObject textBox(double w, double h, double pt, bool wrap, double minFont = 0,
@@ -106,7 +103,7 @@ class FitCase : public ::testing::TestWithParam<Case> {};
 TEST_P(FitCase, LaysOutWholeLines)
 {
     const Case &c = GetParam();
-    const TextFit fit = fitText(c.text, c.ob, kDotsPerMm, kDpi);
+    const TextFit fit = fitText(c.text, c.ob);
     QStringList lines;
     for (const FitLine &l : fit.lines)
         lines << l.text;
@@ -122,15 +119,15 @@ TEST_P(FitCase, LaysOutWholeLines)
         EXPECT_GE(fit.pointSize, minPointSize(c.ob));
     }
 
-    // Every line lies in the box, one under the other.
-    const QSizeF box = c.ob.rect.size() * kDotsPerMm;
+    // Every line lies in the box (millimetres), one under the other.
+    const QSizeF box = c.ob.rect.size();
     double lastBottom = 0;
     for (const FitLine &l : fit.lines) {
-        EXPECT_LE(l.rect.width(), box.width() + 0.01) << l.text.toStdString();
-        EXPECT_GE(l.rect.left(), -0.01);
+        EXPECT_LE(l.rect.width(), box.width() + 0.001) << l.text.toStdString();
+        EXPECT_GE(l.rect.left(), -0.001);
         if (!c.clipped) {
-            EXPECT_GE(l.rect.top(), lastBottom - 0.01);
-            EXPECT_LE(l.rect.bottom(), box.height() + 0.01);
+            EXPECT_GE(l.rect.top(), lastBottom - 0.001);
+            EXPECT_LE(l.rect.bottom(), box.height() + 0.001);
         }
         EXPECT_GT(l.pos.y(), l.rect.top());
         EXPECT_LT(l.pos.y(), l.rect.bottom());
@@ -153,26 +150,22 @@ TEST_P(FitCase, LaysOutWholeLines)
 }
 
 // The size chosen is the largest of the steps from the set size down that
-// fits, on paper and on screen.
+// fits.
 TEST_P(FitCase, ChoosesTheLargestStepThatFits)
 {
     const Case &c = GetParam();
-    for (double dpi : {96.0, 300.0, kDpi}) {
-        SCOPED_TRACE(dpi);
-        const double dotsPerMm = dpi / 25.4;
-        const TextFit fit = fitText(c.text, c.ob, dotsPerMm, dpi);
-        const auto fitsAt = [&](double size) {
-            ReportObject fixed = c.ob;
-            fixed.font.pointSize = size;
-            fixed.minFontSize = size;
-            return !fitText(c.text, fixed, dotsPerMm, dpi).clipped;
-        };
-        EXPECT_EQ(fitsAt(fit.pointSize), !fit.clipped);
-        for (double size = c.ob.font.pointSize; size > fit.pointSize; size -= fitStep)
-            EXPECT_FALSE(fitsAt(size)) << size;
-        if (fit.clipped)
-            EXPECT_DOUBLE_EQ(fit.pointSize, minPointSize(c.ob));
-    }
+    const TextFit fit = fitText(c.text, c.ob);
+    const auto fitsAt = [&](double size) {
+        ReportObject fixed = c.ob;
+        fixed.font.pointSize = size;
+        fixed.minFontSize = size;
+        return !fitText(c.text, fixed).clipped;
+    };
+    EXPECT_EQ(fitsAt(fit.pointSize), !fit.clipped);
+    for (double size = c.ob.font.pointSize; size > fit.pointSize; size -= fitStep)
+        EXPECT_FALSE(fitsAt(size)) << size;
+    if (fit.clipped)
+        EXPECT_DOUBLE_EQ(fit.pointSize, minPointSize(c.ob));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FitCase, ::testing::ValuesIn(cases()), [](const auto &info) {
@@ -187,22 +180,21 @@ TEST(TextFit, LinesFollowTheAlignment)
     const auto expectPlaced = [](Qt::Alignment a, Qt::Alignment low, Qt::Alignment high,
                                  double before, double after) {
         if (a == low)
-            EXPECT_NEAR(before, 0, 0.01);
+            EXPECT_NEAR(before, 0, 0.001);
         else if (a == high)
-            EXPECT_NEAR(after, 0, 0.01);
+            EXPECT_NEAR(after, 0, 0.001);
         else
-            EXPECT_NEAR(before, after, 0.01);
+            EXPECT_NEAR(before, after, 0.001);
     };
     const QString text = QStringLiteral("深圳市某某某电子科技有限责任公司");
     const double w = 40, h = 16;
-    const QSizeF box = QSizeF(w, h) * kDotsPerMm;
+    const QSizeF box(w, h);
     const Qt::Alignment hs[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     const Qt::Alignment vs[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
     for (Qt::Alignment ha : hs) {
         for (Qt::Alignment va : vs) {
             SCOPED_TRACE(int(ha | va));
-            const TextFit fit =
-                fitText(text, textBox(w, h, 10.5, true, 0, ha | va), kDotsPerMm, kDpi);
+            const TextFit fit = fitText(text, textBox(w, h, 10.5, true, 0, ha | va));
             ASSERT_EQ(fit.lines.size(), 2);
             for (const FitLine &l : fit.lines) {
                 expectPlaced(ha, Qt::AlignLeft, Qt::AlignRight, l.rect.left(),
@@ -217,10 +209,8 @@ TEST(TextFit, LinesFollowTheAlignment)
 
 TEST(TextFit, EmptyOrFlatBoxShowsNothing)
 {
-    EXPECT_TRUE(fitText(QStringLiteral("张三"), textBox(0, 6, 10, false), kDotsPerMm, kDpi)
-                    .lines.isEmpty());
-    const TextFit flat =
-        fitText(QStringLiteral("张三"), textBox(30, 0, 10, true), kDotsPerMm, kDpi);
+    EXPECT_TRUE(fitText(QStringLiteral("张三"), textBox(0, 6, 10, false)).lines.isEmpty());
+    const TextFit flat = fitText(QStringLiteral("张三"), textBox(30, 0, 10, true));
     EXPECT_TRUE(flat.lines.isEmpty());
     EXPECT_TRUE(flat.clipped);
 }
@@ -270,7 +260,7 @@ TEST(TextFit, PrintedPageDrawsTheFittedLines)
     for (int k = 0; k < t.objects.size(); ++k) {
         const ReportObject &ob = t.objects[k];
         const QRectF box = objectRectMm(t.page, ob);
-        const TextFit fit = fitText(prepared.pages[0][k], ob, kDotsPerMm, kDpi);
+        const TextFit fit = fitText(prepared.pages[0][k], ob);
         ASSERT_FALSE(fit.lines.isEmpty());
         // The third prints one line cut short at the minimum size.
         EXPECT_EQ(fit.clipped, k == 2);
@@ -280,8 +270,8 @@ TEST(TextFit, PrintedPageDrawsTheFittedLines)
             const rt::PdfWord *w = pages[0].find(l.text);
             ASSERT_TRUE(w);
             const QRectF mm(w->box.topLeft() / rt::ptPerMm, w->box.size() / rt::ptPerMm);
-            EXPECT_NEAR(mm.left(), box.left() + l.rect.left() / kDotsPerMm, 0.3);
-            EXPECT_NEAR(mm.right(), box.left() + l.rect.right() / kDotsPerMm, 0.3);
+            EXPECT_NEAR(mm.left(), box.left() + l.rect.left(), 0.3);
+            EXPECT_NEAR(mm.right(), box.left() + l.rect.right(), 0.3);
             EXPECT_GE(mm.top(), box.top() - 0.3);
             EXPECT_LE(mm.bottom(), box.bottom() + 0.3);
         }

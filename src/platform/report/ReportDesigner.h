@@ -1,19 +1,29 @@
 #pragma once
-// The modal designer: moves and sizes the objects of the report's
-// template on the page, edits their text and font, sets the picture of
-// the paper form and saves the file. Every change can be undone.
+// The modal designer: the report's template on a zoomable page with rulers,
+// where objects are selected (click, Shift/Ctrl+click, rubber band,
+// Ctrl+A), moved and sized with the mouse and the keys, aligned,
+// distributed, copied and pasted, and edited together in the property
+// panel; the picture of the paper form is placed under them. The editing
+// itself is DesignDocument's; this window turns input into its calls.
+#include "report/DesignDocument.h"
 #include "report/PageView.h"
 #include "report/Report.h"
 #include "report/ReportTemplate.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QMap>
+#include <QPixmap>
+#include <QStaticText>
 
 #include <array>
 #include <memory>
 
-class QDoubleSpinBox;
-class QPushButton;
+class QAction;
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QStatusBar;
 
 namespace Ui {
 class ReportDesignerPanel;
@@ -21,10 +31,9 @@ class ReportDesignerPanel;
 
 namespace report {
 
-// The topmost object under a point of the paper (millimetres), -1 if none.
-int objectAt(const ReportTemplate &t, const QPointF &mm);
-// The sizing handle of an object (its end point for a line), in mm.
-QPointF handleMm(const PageSetup &page, const ReportObject &ob);
+class DesignRuler;
+class MixedSpinBox;
+class PageZoom;
 
 // The installed family a template's font name is drawn with (宋体 and kin
 // are mapped to the installed CJK font).
@@ -40,63 +49,68 @@ QStringList unknownFields(const QString &text, const QStringList &known);
 // one, the name) of each column it refers to.
 QString fieldTag(const QString &text, const QMap<QString, QString> &captions);
 
-// Undo by snapshots of the template: one after every change. A change
-// recorded with the same merge key as the one before replaces that
-// snapshot, so a drag or a run of arrow-key nudges is one step.
-class DesignHistory {
-public:
-    void reset(const ReportTemplate &t);
-    // Records the template after a change; nothing when it is unchanged.
-    void record(const ReportTemplate &t, const QString &mergeKey = {});
-    // The next change starts a new step.
-    void endMerge() { m_key.clear(); }
-    bool canUndo() const { return m_pos > 0; }
-    bool canRedo() const { return m_pos + 1 < m_states.size(); }
-    int steps() const { return m_states.size() - 1; }
-    const ReportTemplate &undo();
-    const ReportTemplate &redo();
-
-private:
-    QVector<ReportTemplate> m_states;
-    int m_pos = 0;
-    QString m_key;
-};
-
 class DesignCanvas : public PageView {
     Q_OBJECT
 public:
     explicit DesignCanvas(QWidget *parent = nullptr);
-    void setSelected(int index)
-    {
-        m_selected = index;
-        update();
-    }
+    void setDocument(DesignDocument *document) { m_doc = document; }
     // Captions for the tags and the columns the data has.
     void setFieldInfo(const QMap<QString, QString> &captions, const QStringList &known);
     // Objects whose sample text does not fit their box, by index.
     void setOverflowing(const QVector<bool> &overflowing);
+    void setGridShown(bool shown);
+    bool gridShown() const { return m_gridShown; }
 
 signals:
-    void pressedAt(QPointF mm, bool onHandle);
-    void draggedBy(QPointF deltaMm, bool resizing);
-    void released();
-    void keyMove(double dx, double dy, bool resizing);
-    void deletePressed();
+    // The mouse over the paper (mm), or gone from it.
+    void cursorMoved(QPointF mm);
+    void cursorLeft();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void paintOverlay(QPainter &p) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
-    int m_selected = -1;
-    bool m_dragging = false, m_resizing = false;
-    QPointF m_lastMm;
+    void paintForm(QPainter &p, const QRect &exposed);
+    void paintGrid(QPainter &p, const QRect &exposed);
+    // The selected object whose sizing handle is under a point (mm), -1.
+    int handleAt(const QPointF &mm) const;
+    // A text's tag (its columns' captions, or the unknown ones), laid out
+    // once.
+    struct Tag {
+        QStaticText label;
+        QSizeF size;
+        bool unknown = false;
+    };
+    const Tag &tagFor(const QString &text, const QFontMetrics &fm);
+    // The width of a text object's first line at the zoom.
+    double firstLineWidth(const ReportObject &ob);
+
+    DesignDocument *m_doc = nullptr;
+    enum class Mode { None, Move, Resize, Band };
+    Mode m_mode = Mode::None;
+    QPoint m_pressPos;
+    QPointF m_pressMm;
+    bool m_moved = false;
+    bool m_bandAdds = false;
+    QRectF m_band;       // mm
+    int m_narrowTo = -1; // a click without a drag on one of several selected keeps only it
+    bool m_gridShown = false;
     QMap<QString, QString> m_captions;
     QStringList m_known;
     QVector<bool> m_overflowing;
+    QRectF m_exposed; // the part of the canvas being painted
+    QHash<QString, Tag> m_tags;
+    QHash<QString, double> m_widths;
+    double m_widthsAt = 0;
+    // The form picture scaled to the zoom once, not at every paint.
+    qint64 m_formKey = 0;
+    QPixmap m_formPixmap;
 };
 
 class ReportDesigner : public QDialog {
@@ -105,10 +119,15 @@ public:
     ReportDesigner(Report *report, QWidget *parent = nullptr, const DesignAids &aids = {});
     ~ReportDesigner() override;
 
-    int selected() const { return m_selected; }
+    DesignDocument &document() { return *m_doc; }
+    PageZoom *zoom() const { return m_zoom; }
+
+    // The first selected object, -1 for none.
+    int selected() const { return m_doc->primary(); }
+    const QVector<int> &selection() const { return m_doc->selection(); }
     void select(int index);
     // The template differs from the one last saved (or loaded).
-    bool isModified() const { return m_modified; }
+    bool isModified() const { return m_doc->isModified(); }
 
     void addObject(ReportObject::Kind kind);
     void deleteSelected();
@@ -120,10 +139,22 @@ public:
     void setSelectedText(const QString &text);
     void setSelectedFont(const ReportFont &font);
     void chooseFont();
+    // A family typed or picked in the panel, for every selected text; says
+    // which face is drawn when the family is not installed.
+    void chooseFontFamily(const QString &family);
+
+    // The clipboard (Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+D).
+    void copy();
+    void cut();
+    void paste();
+    void duplicate();
+
     void pageSetup();
     void loadFormPicture();
     bool loadFormPictureFile(const QString &path);
     void clearFormPicture();
+    // The form picture's size and place (dialog "底图位置").
+    void placeFormPicture();
     // Previews the data set's rows, or the sample rows while it has none.
     void preview();
     bool save();
@@ -132,8 +163,8 @@ public:
 
     void undo();
     void redo();
-    bool canUndo() const { return m_history.canUndo(); }
-    bool canRedo() const { return m_history.canRedo(); }
+    bool canUndo() const { return m_doc->canUndo(); }
+    bool canRedo() const { return m_doc->canRedo(); }
 
     // "[name]" of every reference to a column the data does not have.
     QStringList unknownReferences() const;
@@ -148,27 +179,28 @@ protected:
 
 private:
     ReportTemplate &model();
-    ReportObject *current();
-    void changed(const QString &mergeKey = {});
-    void refresh();
-    void restored(const ReportTemplate &t);
-    void addObjectAs(const ReportObject &ob);
-    void moveBy(double dx, double dy, const QString &mergeKey);
-    void resizeBy(double dw, double dh, const QString &mergeKey);
-    void editText(const QString &text, const QString &mergeKey);
+    QAction *action(const char *name, const QString &text, const QString &tip = {},
+                    const QKeySequence &keys = {});
+    void buildActions();
+    void buildMenus();
+    void templateChanged();
+    void selectionChanged();
     void setUpPanel();
     void listFields();
     void showProperties();
-    void applyProperties();
+    void setProperty(DesignDocument::Property p, const QVariant &value, const char *control);
     void updateTitle();
-    void canvasPressed(QPointF mm, bool onHandle);
-    QString objectKey(const char *what) const;
+    void updateActions();
+    void updateRulers();
+    void updateStatus();
+    void updateSnap();
     void updateFitMarks();
+    void showCursor(const QPointF &mm);
 
     Report *m_report;
     DesignAids m_aids;
     QStringList m_known;
-    DesignHistory m_history;
+    std::unique_ptr<DesignDocument> m_doc;
     // The last fit check of each object: its box at the origin and its
     // sample texts, so that moving an object lays nothing out again.
     struct FitCheck {
@@ -177,18 +209,23 @@ private:
         bool overflows = false;
     };
     QVector<FitCheck> m_fitChecks;
-    ReportTemplate m_saved;
-    int m_selected = -1;
-    int m_drags = 0;
-    QString m_dragKey;
     bool m_modified = false;
     bool m_loading = false;
+    // The page as last shown: a new one is fitted to the window again.
+    PageSetup m_lastPage;
     DesignCanvas *m_canvas;
-    QPushButton *m_undoButton, *m_redoButton;
-    // The fields and the selected object's properties (forms/ReportDesignerPanel.ui).
+    QScrollArea *m_scroll;
+    PageZoom *m_zoom;
+    QComboBox *m_zoomBox;
+    DesignRuler *m_rulerTop, *m_rulerLeft;
+    QStatusBar *m_status;
+    QLabel *m_cursorLabel, *m_selectionLabel;
+    MixedSpinBox *m_gridStep;
+    QMap<QString, QAction *> m_actions;
+    // The fields and the selected objects' properties (forms/ReportDesignerPanel.ui).
     std::unique_ptr<Ui::ReportDesignerPanel> m_panel;
     // Its left, top, width and height boxes.
-    std::array<QDoubleSpinBox *, 4> m_geometry{};
+    std::array<MixedSpinBox *, 4> m_geometry{};
 };
 
 } // namespace report

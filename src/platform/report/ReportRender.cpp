@@ -40,8 +40,8 @@ QRectF objectRectMm(const PageSetup &page, const ReportObject &ob)
 QFont objectFont(const ReportFont &f, double dotsPerMm, double deviceDpi)
 {
     QFont font(f.family);
-    // Point sizes scaled to the zoom; without hinting the glyphs keep
-    // their proportions at every size, so screen and paper agree closely.
+    // Point sizes scaled to the device's units; without hinting the glyphs
+    // keep their proportions at every size.
     font.setPointSizeF(qMax(0.1, f.pointSize * dotsPerMm * 25.4 / deviceDpi));
     font.setBold(f.bold);
     font.setItalic(f.italic);
@@ -55,13 +55,13 @@ void renderPage(QPainter &p, const ReportTemplate &layout, const QStringList *te
 {
     initFonts();
     p.save();
-    const QSizeF size = layout.page.pageSize();
     if (options.drawForm && !layout.form.image.isNull()) {
-        p.drawImage(QRectF(0, 0, size.width() * dotsPerMm, size.height() * dotsPerMm),
+        const QRectF place = layout.form.placement(layout.page);
+        p.drawImage(QRectF(place.topLeft() * dotsPerMm, place.size() * dotsPerMm),
                     layout.form.image);
     }
-    // Drawn in device units: a scaled painter costs twice as much in PDF.
-    const double deviceDpi = p.device() ? p.device()->logicalDpiY() : 72.0;
+    // Lines and boxes in device units: a scaled painter costs twice as
+    // much in PDF. Text is drawn from its one layout (drawTextFit).
     QPen pen(Qt::black);
     p.setBrush(Qt::NoBrush);
     for (int k = 0; k < layout.objects.size(); ++k) {
@@ -74,14 +74,14 @@ void renderPage(QPainter &p, const ReportTemplate &layout, const QStringList *te
             const QString &text = texts && k < texts->size() ? texts->at(k) : ob.text;
             if (text.isEmpty())
                 break;
-            const TextFit fit = fitText(text, ob, dotsPerMm, deviceDpi);
+            const TextFit fit = fitText(text, ob);
             if (fit.lines.isEmpty())
                 break;
             pen.setWidthF(0);
             p.setPen(pen);
             // Plain text, whole lines as laid out: values are never read as
             // markup or mnemonics, and nothing is clipped here.
-            drawTextFit(p, r.topLeft(), fit);
+            drawTextFit(p, mm.topLeft(), dotsPerMm, fit);
             break;
         }
         case ReportObject::Line:

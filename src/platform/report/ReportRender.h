@@ -31,6 +31,8 @@ struct RenderOptions {
 // Draws one page with the painter's origin at the paper's top-left corner
 // and dotsPerMm device units per millimetre. texts holds the text of each
 // object (a prepared page); without it the objects' own texts are drawn.
+// Text shows the lines of its one layout (fitText) on every device, only
+// scaled: the screen at any zoom shows what the printer prints.
 void renderPage(QPainter &p, const ReportTemplate &layout, const QStringList *texts,
                 double dotsPerMm, const RenderOptions &options = {});
 

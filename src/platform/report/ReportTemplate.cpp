@@ -216,6 +216,10 @@ QJsonObject layoutToJson(const ReportTemplate &t)
         form[QLatin1String("type")] = QString::fromLatin1(t.form.format);
         form[QLatin1String("print")] = t.form.print;
         form[QLatin1String("data")] = QString::fromLatin1(t.form.data.toBase64());
+        if (!t.form.rect.isNull()) {
+            const QRectF &r = t.form.rect;
+            form[QLatin1String("rect")] = QJsonArray{r.x(), r.y(), r.width(), r.height()};
+        }
         o[QLatin1String("form")] = form;
     }
     QJsonArray objects;
@@ -227,6 +231,10 @@ QJsonObject layoutToJson(const ReportTemplate &t)
 
 int templateVersionFor(const ReportTemplate &t)
 {
+    // An older program would stretch a placed picture over the page: it
+    // must refuse the file instead.
+    if (!t.form.isNull() && !t.form.rect.isNull())
+        return 3;
     for (const ReportObject &ob : t.objects) {
         if (ob.kind == ReportObject::Text && ob.minFontSize > 0)
             return 2;
@@ -417,6 +425,26 @@ bool readObject(const QJsonValue &value, int index, ReportObject *ob, LoadResult
     return result->ok();
 }
 
+// [x, y, width, height] in millimetres: a place near the paper and a size
+// of more than nothing.
+bool readFormRect(const QJsonValue &value, QRectF *out)
+{
+    const QJsonArray a = value.toArray();
+    if (!value.isArray() || a.size() != 4)
+        return false;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!a.at(i).isDouble())
+            return false;
+        v[i] = a.at(i).toDouble();
+        const double lo = i < 2 ? -limits::maxCoordinate : limits::minFormSize;
+        if (!std::isfinite(v[i]) || v[i] < lo || v[i] > limits::maxCoordinate)
+            return false;
+    }
+    *out = QRectF(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
 } // namespace
 
 LoadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out)
@@ -444,6 +472,11 @@ LoadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out)
             return invalid(QStringLiteral("底图的类型与内容不符"));
         Reader r(form, QStringLiteral("底图"), &result);
         t.form.print = r.flag("print", false);
+        const QJsonValue rv = form.value(QLatin1String("rect"));
+        if (!rv.isUndefined() && result.ok()) {
+            if (!readFormRect(rv, &t.form.rect))
+                r.fail("rect");
+        }
         if (!result.ok())
             return result;
     }
@@ -462,6 +495,48 @@ LoadResult layoutFromJson(const QJsonObject &o, ReportTemplate *out)
         t.objects.append(ob);
     }
     *out = t;
+    return {};
+}
+
+namespace {
+const char kObjectsFormatName[] = "tesmark-report-objects";
+}
+
+QByteArray writeObjects(const QVector<ReportObject> &objects)
+{
+    QJsonArray list;
+    for (const ReportObject &ob : objects)
+        list.append(objectToJson(ob));
+    QJsonObject o;
+    o[QLatin1String("format")] = QLatin1String(kObjectsFormatName);
+    o[QLatin1String("version")] = templateFormatVersion;
+    o[QLatin1String("objects")] = list;
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+LoadResult readObjects(const QByteArray &bytes, QVector<ReportObject> *out)
+{
+    if (bytes.size() > limits::maxFileBytes)
+        return LoadResult::failed(LoadResult::NotOurFormat, QStringLiteral("太大"));
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    const QJsonObject o = doc.object();
+    if (!doc.isObject()
+        || o.value(QLatin1String("format")).toString() != QLatin1String(kObjectsFormatName))
+        return LoadResult::failed(LoadResult::NotOurFormat, QStringLiteral("不是报表对象"));
+    if (o.value(QLatin1String("version")).toDouble(0) > templateFormatVersion)
+        return LoadResult::failed(LoadResult::NewerVersion, QStringLiteral("版本比本程序新"));
+    const QJsonArray list = o.value(QLatin1String("objects")).toArray();
+    if (list.size() > limits::maxObjects)
+        return invalid(QStringLiteral("对象太多"));
+    QVector<ReportObject> objects;
+    LoadResult result;
+    for (int i = 0; i < list.size(); ++i) {
+        ReportObject ob;
+        if (!readObject(list.at(i), i, &ob, &result))
+            return result;
+        objects.append(ob);
+    }
+    *out = objects;
     return {};
 }
 

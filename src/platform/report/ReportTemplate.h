@@ -78,11 +78,20 @@ struct FormPicture {
     QByteArray data;
     QImage image; // decoded from data
     bool print = false;
+    // Where the picture lies on the paper, in millimetres from the paper's
+    // top-left corner (margins play no part); null: stretched over the
+    // whole page.
+    QRectF rect;
 
     bool isNull() const { return data.isEmpty(); }
+    // The picture's place on a page of that setup.
+    QRectF placement(const PageSetup &page) const
+    {
+        return rect.isNull() ? QRectF(QPointF(), page.pageSize()) : rect;
+    }
     bool operator==(const FormPicture &o) const
     {
-        return format == o.format && data == o.data && print == o.print;
+        return format == o.format && data == o.data && print == o.print && rect == o.rect;
     }
 };
 
@@ -110,6 +119,7 @@ constexpr double minPaper = 10.0, maxPaper = 2000.0;
 constexpr double maxCoordinate = 4000.0;
 constexpr double minFontSize = 1.0, maxFontSize = 300.0;
 constexpr double maxLineWidth = 20.0;
+constexpr double minFormSize = 1.0; // a placed form picture's width and height
 constexpr int maxPages = 100000;
 } // namespace limits
 
@@ -118,15 +128,21 @@ constexpr int maxPages = 100000;
 bool setFormPicture(FormPicture &picture, const QByteArray &bytes, QString *error);
 
 // The template file format (see data/report/FORMAT.md). Version 2 adds
-// the objects' minFontSize; a template that sets none is written as
-// version 1, so older programs still read it.
+// the objects' minFontSize, version 3 the form picture's placement; a
+// template is written in the lowest version that holds it, so older
+// programs still read what they can show rightly.
 extern const char *const templateFormatName;
-constexpr int templateFormatVersion = 2;
+constexpr int templateFormatVersion = 3;
 int templateVersionFor(const ReportTemplate &t);
 
 QByteArray writeTemplate(const ReportTemplate &t);
 // out is set only when the bytes are a template of ours.
 LoadResult readTemplate(const QByteArray &bytes, ReportTemplate *out);
+
+// Objects on their own (the designer's clipboard), with the checks of a
+// template file: out is set only when all of them are sound.
+QByteArray writeObjects(const QVector<ReportObject> &objects);
+LoadResult readObjects(const QByteArray &bytes, QVector<ReportObject> *out);
 
 // Writes through core::SafeFile so that a failed write leaves the old file.
 bool saveTemplateFile(const ReportTemplate &t, const QString &path, QString *error);

@@ -13,12 +13,18 @@
 
 namespace report {
 
+struct ShapedLines {
+    std::shared_ptr<QTextLayout> fitted; // the lines of the fit, placed
+    // For each line shown: its own layout when it is cut short, else null.
+    std::vector<std::unique_ptr<QTextLayout>> own;
+};
+
 namespace {
 
-// Lets fonts resolve at the target device's resolution without a painter.
-class ResolutionDevice : public QPaintDevice {
+// The layout's device: fonts resolve at the layout resolution without a
+// painter.
+class LayoutDevice : public QPaintDevice {
 public:
-    explicit ResolutionDevice(int dpi) : m_dpi(dpi) {}
     QPaintEngine *paintEngine() const override { return nullptr; }
 
 protected:
@@ -28,23 +34,19 @@ protected:
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return m_dpi;
+        case PdmPhysicalDpiY: return int(layoutDpi);
         case PdmDevicePixelRatio: return 1;
         case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
         default: return 0;
         }
     }
-
-private:
-    int m_dpi;
 };
 
-// One font of a template at one size on one device, with the metrics the
-// layout needs. Kept, since a print asks for the same few sizes on every
-// page.
+// One font of a template at one size, resolved at the layout resolution,
+// with the metrics the layout needs. Kept, since a print asks for the same
+// few sizes on every page.
 struct SizedFont {
-    QFont font;            // for the painter
-    QFont deviceFont;      // resolved at the device, for the layout
+    QFont font;
     double lineHeight = 0; // ascent + descent
     double leading = 0;
     double spaceWidth = 0;
@@ -53,19 +55,18 @@ struct SizedFont {
 
 struct FontKey {
     QString family;
-    double size, dotsPerMm;
-    int dpi;
+    double size;
     bool bold, italic, underline;
     bool operator==(const FontKey &o) const
     {
-        return family == o.family && size == o.size && dotsPerMm == o.dotsPerMm && dpi == o.dpi
-               && bold == o.bold && italic == o.italic && underline == o.underline;
+        return family == o.family && size == o.size && bold == o.bold && italic == o.italic
+               && underline == o.underline;
     }
 };
 
 size_t qHash(const FontKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.family, k.size, k.dotsPerMm, k.dpi, k.bold, k.italic, k.underline);
+    return qHashMulti(seed, k.family, k.size, k.bold, k.italic, k.underline);
 }
 
 const QString &ellipsis()
@@ -74,24 +75,22 @@ const QString &ellipsis()
     return e;
 }
 
-std::shared_ptr<const SizedFont> sizedFont(const ReportFont &f, double size, double dotsPerMm,
-                                           int dpi)
+std::shared_ptr<const SizedFont> sizedFont(const ReportFont &f, double size)
 {
     // Never destroyed: fonts must not outlive the application's font cache.
     thread_local auto *cache = new QHash<FontKey, std::shared_ptr<const SizedFont>>;
-    const FontKey key{f.family, size, dotsPerMm, dpi, f.bold, f.italic, f.underline};
+    const FontKey key{f.family, size, f.bold, f.italic, f.underline};
     const auto it = cache->constFind(key);
     if (it != cache->constEnd())
         return *it;
-    if (cache->size() >= 512) // zooming through the preview
+    if (cache->size() >= 512)
         cache->clear();
     auto s = std::make_shared<SizedFont>();
     ReportFont sized = f;
     sized.pointSize = size;
-    s->font = objectFont(sized, dotsPerMm, dpi);
-    const ResolutionDevice device(dpi);
-    s->deviceFont = QFont(s->font, &device);
-    const QFontMetricsF fm(s->deviceFont);
+    static const LayoutDevice device;
+    s->font = QFont(objectFont(sized, layoutDotsPerMm, layoutDpi), &device);
+    const QFontMetricsF fm(s->font);
     s->lineHeight = fm.ascent() + fm.descent();
     s->leading = fm.leading();
     s->spaceWidth = fm.horizontalAdvance(QLatin1Char(' '));
@@ -100,8 +99,35 @@ std::shared_ptr<const SizedFont> sizedFont(const ReportFont &f, double size, dou
     return s;
 }
 
+// What a fit depends on: the text, the box's size and the object's font
+// and layout settings, not where the box stands.
+struct FitKey {
+    QString text;
+    FontKey font;
+    double minSize, width, height;
+    int align;
+    bool wrap;
+    bool operator==(const FitKey &o) const
+    {
+        return text == o.text && font == o.font && minSize == o.minSize && width == o.width
+               && height == o.height && align == o.align && wrap == o.wrap;
+    }
+};
+
+size_t qHash(const FitKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.minSize, k.width, k.height, k.align, k.wrap);
+}
+
 // Float noise in the sums of line heights must not drop a line.
 constexpr double kSlack = 1e-3;
+
+QTextOption optionFor(bool wrap)
+{
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    return option;
+}
 
 // The text laid out at one size.
 struct Attempt {
@@ -116,11 +142,8 @@ Attempt layOut(const QString &text, const ReportObject &ob, std::shared_ptr<cons
 {
     Attempt a;
     a.font = std::move(font);
-    a.layout = std::make_shared<QTextLayout>(text, a.font->deviceFont);
-    QTextOption option;
-    option.setWrapMode(ob.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                   : QTextOption::NoWrap);
-    a.layout->setTextOption(option);
+    a.layout = std::make_shared<QTextLayout>(text, a.font->font);
+    a.layout->setTextOption(optionFor(ob.wordWrap));
     a.layout->setCacheEnabled(true); // the glyphs are drawn as shaped here
     double y = 0;
     a.layout->beginLayout();
@@ -196,13 +219,20 @@ double minPointSize(const ReportObject &ob)
     return ob.minFontSize > 0 ? qMin(ob.minFontSize, set) : set * 0.7;
 }
 
-TextFit fitText(const QString &value, const ReportObject &ob, double dotsPerMm, double deviceDpi)
+namespace {
+
+QRectF toMm(const QRectF &dots)
+{
+    return QRectF(dots.topLeft() / layoutDotsPerMm, dots.size() / layoutDotsPerMm);
+}
+
+TextFit layOutFit(const QString &value, const ReportObject &ob)
 {
     TextFit fit;
     fit.pointSize = ob.font.pointSize;
     if (value.isEmpty())
         return fit;
-    const QSizeF box(ob.rect.width() * dotsPerMm, ob.rect.height() * dotsPerMm);
+    const QSizeF box(ob.rect.width() * layoutDotsPerMm, ob.rect.height() * layoutDotsPerMm);
     if (box.width() <= 0 || box.height() <= 0) {
         fit.clipped = true;
         return fit;
@@ -226,12 +256,11 @@ TextFit fitText(const QString &value, const ReportObject &ob, double dotsPerMm, 
     if (minimum < ob.font.pointSize)
         sizes << minimum;
 
-    const int dpi = qRound(deviceDpi);
     std::vector<Attempt> attempts(sizes.size());
     std::vector<bool> tried(sizes.size(), false);
     auto at = [&](int i) -> const Attempt & {
         if (!tried[i]) {
-            attempts[i] = layOut(text, ob, sizedFont(ob.font, sizes[i], dotsPerMm, dpi), box);
+            attempts[i] = layOut(text, ob, sizedFont(ob.font, sizes[i]), box);
             tried[i] = true;
         }
         return attempts[i];
@@ -243,8 +272,8 @@ TextFit fitText(const QString &value, const ReportObject &ob, double dotsPerMm, 
         const int last = sizes.size() - 1;
         const Demand demand = demandOf(*at(0).layout, text);
         for (chosen = 1; chosen < last; ++chosen) {
-            const auto font = sizedFont(ob.font, sizes[chosen], dotsPerMm, dpi);
-            const double pixelSize = sizes[chosen] * dotsPerMm * 25.4 / 72.0;
+            const auto font = sizedFont(ob.font, sizes[chosen]);
+            const double pixelSize = sizes[chosen] * layoutDpi / 72.0;
             if (!surelyTooBig(demand, sizes[chosen] / sizes[0], *font, pixelSize, ob.wordWrap, box)
                 && at(chosen).fits)
                 break;
@@ -252,9 +281,9 @@ TextFit fitText(const QString &value, const ReportObject &ob, double dotsPerMm, 
     }
     const Attempt &a = at(chosen);
     fit.pointSize = sizes[chosen];
-    fit.font = a.font->font;
     fit.clipped = !a.fits;
-    fit.layout = a.layout;
+    auto shaped = std::make_shared<ShapedLines>();
+    shaped->fitted = a.layout;
 
     // Whole lines only; a box lower than one line still shows the first.
     QTextLayout &layout = *a.layout;
@@ -276,6 +305,7 @@ TextFit fitText(const QString &value, const ReportObject &ob, double dotsPerMm, 
         top = box.height() - textHeight;
 
     fit.lines.reserve(shown);
+    shaped->own.resize(shown);
     for (int i = 0; i < shown; ++i) {
         QTextLine line = layout.lineAt(i);
         FitLine out;
@@ -286,39 +316,91 @@ TextFit fitText(const QString &value, const ReportObject &ob, double dotsPerMm, 
             end = line.xToCursor(box.width() - a.font->ellipsisWidth, QTextLine::CursorOnCharacter);
         out.text = text.mid(line.textStart(), end - line.textStart());
         chopTrailingSpace(out.text);
+        // A line cut short is shaped anew with its "…", on one line.
+        QTextLine own;
         if (out.cut) {
             out.text += ellipsis();
-            width = QFontMetricsF(a.font->deviceFont).horizontalAdvance(out.text);
+            auto ownLayout = std::make_unique<QTextLayout>(out.text, a.font->font);
+            ownLayout->setTextOption(optionFor(false));
+            ownLayout->setCacheEnabled(true);
+            ownLayout->beginLayout();
+            own = ownLayout->createLine();
+            own.setLineWidth(box.width());
+            ownLayout->endLayout();
+            width = own.naturalTextWidth();
+            shaped->own[i] = std::move(ownLayout);
         }
         double x = 0;
         if (ob.align & Qt::AlignHCenter)
             x = (box.width() - width) / 2;
         else if (ob.align & Qt::AlignRight)
             x = box.width() - width;
-        out.rect = QRectF(x, top + line.y(), width, line.height());
-        out.pos = QPointF(x, out.rect.top() + line.ascent());
+        const QRectF rect(x, top + line.y(), width, line.height());
+        const double baseline = rect.top() + line.ascent();
         // The shaped line sits where it is drawn.
-        line.setPosition(out.rect.topLeft());
+        if (own.isValid())
+            own.setPosition(QPointF(x, baseline - own.ascent()));
+        else
+            line.setPosition(rect.topLeft());
+        out.rect = toMm(rect);
+        out.pos = QPointF(x, baseline) / layoutDotsPerMm;
         fit.lines.append(out);
     }
+    fit.shaped = std::move(shaped);
     return fit;
 }
 
-void drawTextFit(QPainter &p, const QPointF &boxTopLeft, const TextFit &fit)
+} // namespace
+
+TextFit fitText(const QString &text, const ReportObject &ob)
 {
-    bool fontSet = false;
-    for (int i = 0; i < fit.lines.size(); ++i) {
-        const FitLine &line = fit.lines.at(i);
-        if (!line.cut && fit.layout) {
-            fit.layout->lineAt(i).draw(&p, boxTopLeft);
-            continue;
-        }
-        if (!fontSet) {
-            p.setFont(fit.font);
-            fontSet = true;
-        }
-        p.drawText(boxTopLeft + line.pos, line.text);
+    // The preview paints a page again and again, and a batch prints the
+    // sender's values on every page: a fit is made once for each.
+    // Never destroyed, like the fonts the layouts hold.
+    thread_local auto *cache = new QHash<FitKey, TextFit>;
+    const FitKey key{
+        text,
+        {ob.font.family, ob.font.pointSize, ob.font.bold, ob.font.italic, ob.font.underline},
+        minPointSize(ob),
+        ob.rect.width(),
+        ob.rect.height(),
+        int(ob.align),
+        ob.wordWrap};
+    const auto it = cache->constFind(key);
+    if (it != cache->constEnd())
+        return *it;
+    if (cache->size() >= 2048)
+        cache->clear();
+    const TextFit fit = layOutFit(text, ob);
+    cache->insert(key, fit);
+    return fit;
+}
+
+void drawTextFit(QPainter &p, const QPointF &boxTopLeftMm, double dotsPerMm, const TextFit &fit)
+{
+    if (!fit.shaped)
+        return;
+    const ShapedLines &shaped = *fit.shaped;
+    QPointF origin = boxTopLeftMm * dotsPerMm;
+    // The printer takes the layout as it is; other devices scale it, so
+    // that every glyph stands where the layout put it.
+    const double scale = dotsPerMm / layoutDotsPerMm;
+    const bool scaled = qAbs(scale - 1) > 1e-9;
+    QTransform before;
+    if (scaled) {
+        before = p.worldTransform();
+        p.translate(origin);
+        p.scale(scale, scale);
+        origin = QPointF();
     }
+    for (int i = 0; i < fit.lines.size(); ++i) {
+        if (const QTextLayout *own = shaped.own[i].get())
+            own->lineAt(0).draw(&p, origin);
+        else
+            shaped.fitted->lineAt(i).draw(&p, origin);
+    }
+    if (scaled)
+        p.setWorldTransform(before);
 }
 
 } // namespace report
