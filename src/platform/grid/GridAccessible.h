@@ -3,10 +3,6 @@
 // cells, with the column titles and row numbers as headers. It answers
 // from the rows asked for and from the selection's ranges, never from
 // every cell, so that a list of a million rows answers at once.
-class QAccessibleInterface;
-class QObject;
-class QString;
-
 namespace grid {
 
 // The factory that gives every DBGridEh its accessible table; installed
