@@ -434,7 +434,7 @@ void timeRounds(benchmark::State &state, const std::function<void()> &op,
 }
 
 void timeCli(benchmark::State &state, const QString &db, const QStringList &statements,
-             bool subtractOpen)
+             bool subtractOpen, const std::function<void()> &before)
 {
     if (!haveSqlcipherCli()) {
         skip(state, QStringLiteral("no sqlcipher command (apt-get install sqlcipher)"));
@@ -454,12 +454,16 @@ void timeCli(benchmark::State &state, const QString &db, const QStringList &stat
         }
     }
     double peak = 0;
+    if (before)
+        before();
     const ChildRun warm = runSqlcipher(db, statements);
     if (!warm.ok) {
         skip(state, warm.error);
         return;
     }
     for (auto _ : state) {
+        if (before)
+            before(); // the time is the child's: this is outside it
         const ChildRun r = runSqlcipher(db, statements);
         if (!r.ok) {
             skip(state, r.error);

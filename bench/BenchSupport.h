@@ -94,6 +94,13 @@ inline constexpr const char *WaybillList =
     " and sjcjrq>= :rq0 \n"
     " and sjcjrq<= :rq1 \n"
     " order by iid ";
+// The same list as the engine streams it in key order: the entry date kept
+// out of its index (the plan for a range that covers most of the table).
+inline constexpr const char *WaybillListInKeyOrder =
+    "select * from tb_ddb where (sjh like :sjh or dhhm like :dhhm ) \n"
+    " and +sjcjrq>= :rq0 \n"
+    " and +sjcjrq<= :rq1 \n"
+    " order by iid ";
 // The look-up data of the start and of each page change by tab: the
 // province list, twice (sender and recipient side). The two books behind
 // the name boxes are read by their first drop-down.
@@ -191,8 +198,9 @@ void timeRounds(benchmark::State &state, const std::function<void()> &op,
 // child, less the time it takes to open the file with its key when
 // subtractOpen is set (the program's connection is open already); its
 // peak resident size as peak_MB. Skips when the tool is missing.
+// before() runs untimed ahead of each round.
 void timeCli(benchmark::State &state, const QString &db, const QStringList &statements,
-             bool subtractOpen);
+             bool subtractOpen, const std::function<void()> &before = {});
 
 // ---- The program ------------------------------------------------------------
 

@@ -2,7 +2,10 @@
 // database, with the general page's columns: listing into it (statement,
 // fetch, model reset) beside the bare statement on the same connection, and
 // one screen painted after a jump of the scroll bar (no baseline: the time
-// itself is the measure, a screen has to paint well within a frame).
+// itself is the measure, a screen has to paint well within a frame). Then
+// what a screen reader asks of it (no baseline either: an answer has to
+// come within 100 ms): one cell's text and state, and the selection of
+// the whole list.
 #include "BenchSupport.h"
 
 #include "db/Connection.h"
@@ -11,6 +14,7 @@
 #include "entry/Waybills.h"
 #include "grid/DBGridEh.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPixmap>
@@ -88,12 +92,53 @@ void scrollAndPaint(benchmark::State &state, int size)
     });
 }
 
+QAccessibleTableInterface *accessibleTable(Fixture &f)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&f.grid);
+    if (!iface || !iface->tableInterface())
+        throw std::runtime_error("the grid has no accessible table");
+    return iface->tableInterface();
+}
+
+void accessibleCell(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    f.list();
+    QAccessibleTableInterface *t = accessibleTable(f);
+    quint32 seed = 11;
+    timeRounds(state, [&] {
+        seed = seed * 1664525u + 1013904223u;
+        QAccessibleInterface *cell = t->cellAt(int((seed >> 8) % quint32(t->rowCount())), 2);
+        benchmark::DoNotOptimize(cell->text(QAccessible::Name));
+        benchmark::DoNotOptimize(cell->state());
+    });
+}
+
+void accessibleSelection(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    f.list();
+    f.grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    f.grid.selectAll();
+    QAccessibleTableInterface *t = accessibleTable(f);
+    timeRounds(state, [&] {
+        benchmark::DoNotOptimize(t->selectedRowCount());
+        benchmark::DoNotOptimize(t->selectedCellCount());
+        benchmark::DoNotOptimize(t->selectedRows());
+        benchmark::DoNotOptimize(t->selectedCells());
+        benchmark::DoNotOptimize(t->isRowSelected(t->rowCount() - 1));
+    });
+    f.grid.clearSelection();
+}
+
 void registerAll()
 {
     for (int n : waybillSizes()) {
         add("GridList", "program", n, listProgram);
         add("GridList", "bare", n, listBare);
         add("GridScrollPaint", "program", n, scrollAndPaint)->Unit(benchmark::kMicrosecond);
+        add("GridAccessibleCell", "program", n, accessibleCell)->Unit(benchmark::kMicrosecond);
+        add("GridAccessibleSelection", "program", n, accessibleSelection);
     }
 }
 

@@ -1,7 +1,10 @@
 // The general page's "刷新全部数据" over every waybill of the generated
-// database: the button's handler (statement, whole fetch, the grid's model
-// reset, the next paint) beside the same statement stepped bare through
-// sqlite3 on the program's own connection, and run by the sqlcipher tool.
+// database, measured from the click in two parts:
+// - until its first screen is painted, beside the sqlcipher tool streaming
+//   the first 50 rows of the same statement in key order;
+// - until every key of the list has been read (the event loop running
+//   meanwhile, as the window does), beside a loop stepping the same
+//   statement and keeping its keys.
 // Then a click on the title "收货人地址", which sorts that list in memory,
 // beside sorting the same texts by the same collation keys.
 #include "BenchSupport.h"
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 using namespace benchsupport;
 
@@ -55,34 +59,78 @@ struct Fixture {
     QDate lowerBound() const { return from.addDays(-720); }
 };
 
-void wholeListProgram(benchmark::State &state, int size)
+// The reading of the list's keys has ended.
+void waitForAllKeys()
+{
+    const db::Query &list = app::dbhouse()->qalldd;
+    while (!list.isComplete())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Each round starts on a list read whole and a table just written, so that
+// the list is read afresh.
+void freshList(Fixture &f)
+{
+    waitForAllKeys();
+    touchWaybills(f.prog.connection());
+}
+
+void firstScreenProgram(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     timeRounds(
-        state, [&] { f.listAll(); }, [&] { touchWaybills(f.prog.connection()); });
+        state, [&] { f.listAll(); }, [&] { freshList(f); });
+    state.counters["shown"] = f.grid()->displayModel()->rowCount();
+}
+
+void firstScreenCli(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    const QString first50 =
+        withLiterals(statements::WaybillListInKeyOrder, waybillListBinds(f.lowerBound(), f.to))
+        + QStringLiteral(" limit 50");
+    timeCli(state, f.prog.databasePath(), connectionPragmas(f.prog.connection()) << first50, true);
+}
+
+void allKeysProgram(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    timeRounds(
+        state,
+        [&] {
+            f.listAll();
+            waitForAllKeys();
+        },
+        [&] { freshList(f); });
     if (f.listed() != f.waybills)
         skip(state, QStringLiteral("listed %1 of %2").arg(f.listed()).arg(f.waybills));
     state.counters["rows"] = f.listed();
 }
 
-void wholeListBare(benchmark::State &state, int size)
+// The same statement stepped to its end on the program's connection, its
+// key column kept.
+void allKeysBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
-    long rows = 0;
+    sqlite3 *db = f.prog.connection();
+    const std::vector<Bind> binds = waybillListBinds(f.lowerBound(), f.to);
+    size_t rows = 0;
     timeRounds(state, [&] {
-        rows = bareSelect(f.prog.bare(), statements::WaybillList,
-                          waybillListBinds(f.lowerBound(), f.to));
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, statements::WaybillListInKeyOrder, -1, &st, nullptr)
+            != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        for (const Bind &b : binds)
+            sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, b.name), b.text.constData(),
+                              int(b.text.size()), SQLITE_STATIC);
+        std::vector<qint64> keys;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        rows = keys.size();
+        benchmark::DoNotOptimize(keys.data());
     });
     state.counters["rows"] = double(rows);
-}
-
-void wholeListCli(benchmark::State &state, int size)
-{
-    Fixture &f = fixtureFor<Fixture>(size);
-    timeCli(state, f.prog.databasePath(),
-            connectionPragmas(f.prog.connection())
-                << withLiterals(statements::WaybillList, waybillListBinds(f.lowerBound(), f.to)),
-            true);
 }
 
 // Each click reverses the order of the last.
@@ -90,6 +138,7 @@ void sortProgram(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     f.listAll();
+    waitForAllKeys();
     const int column = f.grid()->shownColumnOf(QStringLiteral("sfrdz"));
     timeRounds(state, [&] {
         f.grid()->sortByTitle(column, false);
@@ -104,6 +153,7 @@ void sortBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     f.listAll();
+    waitForAllKeys();
     const db::Query &list = app::dbhouse()->qalldd;
     const int column = list.fieldIndex(QStringLiteral("sfrdz"));
     std::vector<QString> texts;
@@ -133,9 +183,10 @@ void sortBare(benchmark::State &state, int size)
 void registerAll()
 {
     for (int n : waybillSizes()) {
-        add("WholeList", "program", n, wholeListProgram);
-        add("WholeList", "bare", n, wholeListBare);
-        add("WholeList", "cli", n, wholeListCli);
+        add("WholeListScreen", "program", n, firstScreenProgram);
+        add("WholeListScreen", "cli", n, firstScreenCli);
+        add("WholeListKeys", "program", n, allKeysProgram);
+        add("WholeListKeys", "bare", n, allKeysBare);
         add("SortByAddress", "program", n, sortProgram);
         add("SortByAddress", "bare", n, sortBare);
     }

@@ -1,13 +1,18 @@
-// The query page on a generated database, with about 4,000 waybills in the
-// list (the general page's date range chosen for it):
+// The query page on a generated database, with 40 % of its waybills in the
+// list (the general page's date range chosen for it: 400,000 of a million):
 // - entering the page by its tab (the page change: look-up data reloaded,
 //   the province and city choices, every listed waybill ticked), beside the
-//   same statements bare with the ticks written in one transaction;
+//   same statements bare with the ticks written by one set statement over
+//   the list's conditions in one transaction;
 // - its "查询" over the same dates (statement, ticks, reopening), beside the
 //   same select, one UPDATE of the same rows in one transaction and the
-//   select again;
-// - the select-all box over that list, beside the same writes by key in one
-//   transaction.
+//   select again, bare and through the sqlcipher tool;
+// - the select-all box over that list, beside the same writes by one set
+//   statement in one transaction;
+// - the grid's find (Ctrl+F) of a text that no cell holds, over every
+//   column of the query grid, beside the tool scanning the same rows for
+//   it in the same columns.
+// Every round that ticks starts from unticked rows.
 #include "BenchSupport.h"
 
 #include "app/DataModule.h"
@@ -16,6 +21,7 @@
 #include "db/Query.h"
 #include "entry/EntryPage.h"
 #include "entry/QueryPage.h"
+#include "grid/DBGridEh.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -31,7 +37,7 @@ using namespace benchsupport;
 
 namespace {
 
-constexpr int kListed = 4000;
+constexpr double kListedShare = 0.4;
 
 const char *const kProvinceChoices = "select distinct sfsf from tb_ddb ";
 const char *const kCityChoices = "select distinct sfsq from tb_ddb  ";
@@ -50,7 +56,7 @@ struct Fixture {
     explicit Fixture(int size) : prog(generatedDatabase({size}))
     {
         // Entry dates are spread evenly over 730 days.
-        const int days = std::clamp(int(std::lround(double(kListed) * 730 / size)), 1, 730);
+        const int days = std::clamp(int(std::lround(kListedShare * 730)), 1, 730);
         from = to.addDays(-(days - 1));
         prog.start();
         main = prog.mainWindow();
@@ -96,27 +102,37 @@ struct Fixture {
     }
     int listed() const { return app::dbhouse()->qalldd.recordCount(); }
 
-    // Ticks by key, all in one transaction, as a best-form loop would.
-    void tickByKey(sqlite3 *db, bool on) const
+    // The general page's list conditions with the dates written in.
+    QByteArray listConditions() const
     {
+        return "(sjh like '%' or dhhm like '%' ) and sjcjrq>= '" + core::dbDateText(from).toUtf8()
+               + "' and sjcjrq<= '" + core::dbDateText(to).toUtf8() + "'";
+    }
+    // Ticks the listed waybills as a best-form loop would: one set
+    // statement over the list's conditions, in one transaction.
+    void tickBySet(sqlite3 *db, bool on) const
+    {
+        const QByteArray sql =
+            "update tb_ddb set sfxz=" + QByteArray(on ? "1" : "0") + " where " + listConditions();
         bareExec(db, "BEGIN");
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "update tb_ddb set sfxz= :on where iid= :iid", -1, &st, nullptr);
-        for (qint64 key : listedKeys) {
-            sqlite3_bind_int(st, 1, on ? 1 : 0);
-            sqlite3_bind_int64(st, 2, key);
-            if (sqlite3_step(st) != SQLITE_DONE) {
-                sqlite3_finalize(st);
-                bareExec(db, "ROLLBACK");
-                throw std::runtime_error(sqlite3_errmsg(db));
-            }
-            sqlite3_reset(st);
+        try {
+            bareExec(db, sql.constData());
+        } catch (...) {
+            bareExec(db, "ROLLBACK");
+            throw;
         }
-        sqlite3_finalize(st);
         bareExec(db, "COMMIT");
+    }
+    // The program's list read whole: until then its connection holds the
+    // file for reading and another connection cannot write.
+    void waitForList() const
+    {
+        while (!app::dbhouse()->qalldd.isComplete())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     void untickRange(sqlite3 *db) const
     {
+        waitForList();
         const QByteArray sql =
             "update tb_ddb set sfxz=0 where sjcjrq>= '" + core::dbDateText(from).toUtf8() + "'";
         bareExec(db, sql.constData());
@@ -130,6 +146,7 @@ void entryProgram(benchmark::State &state, int size)
         state, [&] { f.clickTab(f.main->Tabcx()); },
         [&] {
             f.toGeneralPage();
+            f.untickRange(f.prog.bare());
             touchWaybills(f.prog.connection());
         });
     if (f.listed() != int(f.listedKeys.size()))
@@ -141,12 +158,15 @@ void entryBare(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     sqlite3 *db = f.prog.bare();
-    timeRounds(state, [&] {
-        bareLookupData(db);
-        bareSelect(db, kProvinceChoices);
-        bareSelect(db, kCityChoices);
-        f.tickByKey(db, true);
-    });
+    timeRounds(
+        state,
+        [&] {
+            bareLookupData(db);
+            bareSelect(db, kProvinceChoices);
+            bareSelect(db, kCityChoices);
+            f.tickBySet(db, true);
+        },
+        [&] { f.untickRange(db); });
     state.counters["rows"] = double(f.listedKeys.size());
 }
 
@@ -193,6 +213,21 @@ void queryBare(benchmark::State &state, int size)
     state.counters["rows"] = double(rows);
 }
 
+void queryCli(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    const QString select =
+        withLiterals(kQuery, {Bind::str(":sfrxm", QStringLiteral("%")), Bind::date(":rq0", f.from),
+                              Bind::date(":rq1", f.to)});
+    const QString tick = QStringLiteral("update tb_ddb set sfxz=1 where sfrxm like '%' and "
+                                        "sjcjrq>= '%1' and sjcjrq<= '%2'")
+                             .arg(core::dbDateText(f.from), core::dbDateText(f.to));
+    timeCli(state, f.prog.databasePath(),
+            connectionPragmas(f.prog.connection())
+                << select << QStringLiteral("BEGIN") << tick << QStringLiteral("COMMIT") << select,
+            true, [&] { f.untickRange(f.prog.bare()); });
+}
+
 void selectAllProgram(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
@@ -212,10 +247,49 @@ void selectAllBare(benchmark::State &state, int size)
     Fixture &f = fixtureFor<Fixture>(size);
     bool on = false;
     timeRounds(state, [&] {
-        f.tickByKey(f.prog.bare(), on);
+        f.tickBySet(f.prog.bare(), on);
         on = !on;
     });
     state.counters["rows"] = double(f.listedKeys.size());
+}
+
+const QString kMissing = QStringLiteral("不在这里");
+
+// The query grid's find over every column, from the first row down to the
+// last, for a text that no cell holds.
+void findProgram(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    f.toGeneralPage();
+    f.toQueryPage();
+    f.waitForList();
+    grid::DBGridEh *grid = f.query->DBGridEh3();
+    grid::FindOptions o;
+    o.text = kMissing;
+    bool found = true;
+    timeRounds(state, [&] {
+        app::dbhouse()->qalldd.first();
+        found = grid->findNext(o);
+    });
+    if (found)
+        skip(state, QStringLiteral("found what no cell holds"));
+    state.counters["rows"] = f.listed();
+}
+
+// The same rows read through the list's conditions, each tested for the
+// text in the grid's columns that show text.
+void findCli(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    QStringList tests;
+    for (const grid::Column &c : entry::queryGridColumns())
+        if (c.visible && c.fieldName != QLatin1String("sfxz")
+            && c.fieldName != QLatin1String("sfdy"))
+            tests << c.fieldName + QStringLiteral(" like '%") + kMissing + QStringLiteral("%'");
+    const QString scan = QStringLiteral("select iid from tb_ddb where ")
+                         + QString::fromUtf8(f.listConditions()) + QStringLiteral(" and (")
+                         + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    timeCli(state, f.prog.databasePath(), connectionPragmas(f.prog.connection()) << scan, true);
 }
 
 void registerAll()
@@ -225,8 +299,11 @@ void registerAll()
         add("QueryPageEntry", "bare", n, entryBare);
         add("QueryTickFound", "program", n, queryProgram);
         add("QueryTickFound", "bare", n, queryBare);
+        add("QueryTickFound", "cli", n, queryCli);
         add("SelectAllBox", "program", n, selectAllProgram);
         add("SelectAllBox", "bare", n, selectAllBare);
+        add("FindMissing", "program", n, findProgram);
+        add("FindMissing", "cli", n, findCli);
     }
 }
 

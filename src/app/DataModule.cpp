@@ -40,6 +40,11 @@ Tdbhouse::Tdbhouse(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("dbhouse"));
     adoacccon.setRequirements(requiredTables(), QString::fromLatin1(kIndexes));
     qkdst.sql().add(QStringLiteral("select * from tb_fhzb"));
+    // The waybill list shows its first screen at once and reads the rest
+    // between events; a range of entry dates that covers most of the table
+    // is read in key order, not through its index.
+    qalldd.setReadsAhead(true);
+    qalldd.setWideRangeColumn(QStringLiteral("tb_ddb"), QStringLiteral("sjcjrq"));
     if (!g_dbhouse)
         g_dbhouse = this;
 }

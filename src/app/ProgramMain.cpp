@@ -72,6 +72,7 @@ void Program::start()
     setGlobal(m_global.get());
     QApplication::setApplicationName(QString::fromLatin1(ui::appTitle()));
     showDatabaseWaits();
+    showLongWork();
     m_main = std::make_unique<TFormmain>();
     m_dbhouse = std::make_unique<Tdbhouse>();
     setDbhouse(m_dbhouse.get());

@@ -3,11 +3,14 @@
 #include "ui_TFrmWait.h"
 
 #include "db/BusyWait.h"
+#include "ui/Progress.h"
 #include "ui/WindowFrame.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -65,6 +68,11 @@ void TWaitSpinner::paintEvent(QPaintEvent *)
 TFrmWait::TFrmWait(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmWait)
 {
     ui->setupUi(this);
+    m_cancel = new QPushButton(QStringLiteral("取消"), this);
+    m_cancel->setObjectName(QStringLiteral("btnWaitCancel"));
+    m_cancel->setGeometry(172, 33, 54, 21);
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelAsked = true; });
     setObjectName(QStringLiteral("FrmWait"));
     ui::setFrame(this, ui::Frame::Borderless);
     setFixedSize(231, 58);
@@ -109,6 +117,34 @@ void TFrmWait::setWaitNote(const QString &note)
 {
     ui->Label2->setText(note);
     ui->Label2->setVisible(!note.isEmpty());
+}
+
+void TFrmWait::setCancellable(bool on)
+{
+    m_cancelAsked = false;
+    if (on == isCancellable())
+        return;
+    // Modality is set while the window is hidden.
+    const bool shown = isVisible();
+    hide();
+    setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
+    m_cancel->setVisible(on);
+    ui->Label2->setFixedWidth(on ? 128 : 183);
+    if (shown)
+        show();
+    if (on)
+        activateWindow();
+}
+
+bool TFrmWait::isCancellable() const { return m_cancel->isVisibleTo(this); }
+
+void TFrmWait::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && isCancellable()) {
+        m_cancelAsked = true;
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 QString TFrmWait::text() const { return ui->Label1->text(); }
@@ -161,6 +197,47 @@ void showDatabaseWaits()
             ShowWait(before.text);
             break;
         }
+    });
+}
+
+void showLongWork()
+{
+    // What the window showed before the work, given back after it.
+    struct Before {
+        bool shown = false;
+        QString text, note;
+    };
+    static Before before;
+    static bool shown = false;
+    ui::Progress::setObserver([](const ui::Progress::Report &r) {
+        if (r.event == ui::Progress::Event::Ended) {
+            if (shown && g_wait) {
+                g_wait->setCancellable(false);
+                g_wait->setWaitNote(before.note);
+                ShowWait(before.text);
+            }
+            shown = false;
+            return true;
+        }
+        if (!shown) {
+            if (r.elapsedMs < LongWorkShowsAfterMs)
+                return true;
+            before.shown = g_wait && g_wait->isVisible();
+            before.text = before.shown ? g_wait->text() : QString();
+            before.note = before.shown ? g_wait->progressText() : QString();
+            ShowWait(r.text);
+            g_wait->setCancellable(r.cancellable);
+            shown = true;
+        }
+        if (r.total > 0)
+            g_wait->setWaitProgress(int(r.done), int(r.total));
+        else
+            g_wait->setWaitNote(QString::number(r.done));
+        // Work that can stop takes the clicks on its cancel; the rest of
+        // the program takes none (the window is modal meanwhile).
+        QCoreApplication::processEvents(r.cancellable ? QEventLoop::AllEvents
+                                                      : QEventLoop::ExcludeUserInputEvents);
+        return !g_wait->cancelAsked();
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QPushButton;
 class QTimer;
 
 namespace Ui {
@@ -44,13 +45,23 @@ public:
     void setWaitProgress(int done, int total);
     // Any short line under the text; an empty one takes it away.
     void setWaitNote(const QString &note);
+    // Work that can stop: a "取消" button (and Esc) asks it to, and the
+    // window takes the input of the whole program meanwhile.
+    void setCancellable(bool on);
+    bool isCancellable() const;
+    bool cancelAsked() const { return m_cancelAsked; }
 
     QString text() const;
     QString progressText() const; // empty when no count is shown
     bool animating() const;
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
     std::unique_ptr<Ui::TFrmWait> ui;
+    QPushButton *m_cancel;
+    bool m_cancelAsked = false;
 };
 
 // Creates the wait window on first use, then passes the text to it.
@@ -63,6 +74,14 @@ TFrmWait *FrmWait();
 // program holds shows the wait window after a moment, with the seconds
 // waited, until it gets the file or gives up.
 void showDatabaseWaits();
+
+// From now on long work of the lists (reading a big list whole, ticking it,
+// finding in it) shows the wait window once it has lasted half a second,
+// with "done / total", and a "取消" where the work can stop.
+void showLongWork();
+
+// How long work goes on before the wait window shows it.
+constexpr int LongWorkShowsAfterMs = 500;
 
 // The wait window over a long loop: the text with "done / total", hidden
 // again when this goes. step() is cheap enough to call on every row: the

@@ -64,6 +64,15 @@ bool hasRows(const QTableView *grid)
     return grid && grid->model() && grid->model()->rowCount() > 0;
 }
 
+// An export writes every row of the list: the rest of a list still being
+// read is read first.
+void readWholeList(QTableView *grid)
+{
+    if (auto *g = qobject_cast<grid::DBGridEh *>(grid))
+        if (const db::Query *q = g->query(); q && q->isOpen())
+            q->readAll();
+}
+
 void reportWriteFailure(const QString &fileName, const QString &error)
 {
     ui::showErrorBox(QStringLiteral("文件无法写入：") + QDir::toNativeSeparators(fileName)
@@ -143,6 +152,7 @@ void ExportGridToFile(QTableView *grid, bool openFlag)
     bool opened = true;
     {
         WaitNote wait;
+        readWholeList(grid);
         written =
             gridexport::exportGrid(*grid->model(), shownColumns(*grid), type.format, fileName);
         // The title row's font and colour, the printed grid lines and the
@@ -160,6 +170,7 @@ bool ExportGridToExcel(QTableView *grid)
 {
     if (!grid || !grid->model())
         return false;
+    readWholeList(grid);
     const QAbstractItemModel &model = *grid->model();
     // Past the title row a sheet has room for MaxXlsDataRows rows.
     if (model.rowCount() > gridexport::MaxXlsDataRows

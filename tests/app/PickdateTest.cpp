@@ -3,6 +3,7 @@
 
 #include "controls/FormWait.h"
 #include "controls/Pickdate.h"
+#include "ui/Progress.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -125,6 +126,58 @@ TEST(WaitWindow, ShowsWithTextAndHidesWithEmptyText)
     ShowWait("");
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->animating());
+}
+
+TEST(WaitWindow, LongWorkShowsItsProgressAndACancelWhereItCanStop)
+{
+    const ui::Progress::Observer before = ui::Progress::observer();
+    showLongWork();
+    const ui::Progress::Observer tell = ui::Progress::observer();
+    using E = ui::Progress::Event;
+    const auto step = [&](qint64 done, bool cancellable, qint64 ms) {
+        return tell({E::Step, "请稍候", done, 10, cancellable, ms});
+    };
+    const auto end = [&] { tell({E::Ended, "请稍候", 0, 0, false, 0}); };
+    ShowWait("");
+    TFrmWait *w = FrmWait();
+    auto *cancel = w->findChild<QPushButton *>("btnWaitCancel");
+    ASSERT_TRUE(cancel);
+
+    // Shown once it has lasted half a second, with its count and cancel.
+    EXPECT_TRUE(step(1, true, LongWorkShowsAfterMs - 1));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(step(5, true, LongWorkShowsAfterMs));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->text(), "请稍候");
+    EXPECT_EQ(w->progressText(), "5 / 10");
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(step(6, true, 700));
+    end();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->isCancellable());
+
+    // Esc stops it too; work that cannot stop has no cancel.
+    EXPECT_TRUE(step(5, true, 600));
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(step(6, true, 700));
+    end();
+    EXPECT_TRUE(step(5, false, 600));
+    EXPECT_FALSE(cancel->isVisible());
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(step(6, false, 700));
+    end();
+
+    // The window of a command around the work comes back as it was.
+    ShowWait("正在导出");
+    EXPECT_TRUE(step(5, false, 600));
+    end();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->text(), "正在导出");
+    EXPECT_EQ(w->progressText(), "");
+    ShowWait("");
+    ui::Progress::setObserver(before);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "db/ResultSet.h"
 #include "db/Statement.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -351,6 +354,207 @@ TEST_F(StorageTest, AReopenRunsTheStatementAgainOnlyWhenItsTablesChanged)
     list.reopen();
     EXPECT_EQ(runs, 3);
     sqlite3_trace_v2(conn.handle(), 0, nullptr, nullptr);
+}
+
+// ---- reading ahead ---------------------------------------------------------------
+
+// Turns of the event loop until the list has read every row.
+void readByEvents(const db::Query &q)
+{
+    for (int turn = 0; !q.isComplete() && turn < 100000; ++turn)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
+TEST_F(StorageTest, AListReadingAheadShowsItsFirstRowsThenGrowsToTheWholeResult)
+{
+    for (bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed);
+        db::Query whole(&conn), ahead(&conn);
+        openAll(whole, keyed);
+        ahead.setReadsAhead(true);
+        db::DataSource model(&ahead);
+        QList<int> shown; // the model's rows each time more came
+        QObject::connect(&ahead, &db::Query::rowsAdded, [&] { shown << model.rowCount(); });
+        openAll(ahead, keyed);
+        ASSERT_FALSE(ahead.isComplete());
+        EXPECT_GT(ahead.rowsRead(), 0);
+        EXPECT_LT(ahead.rowsRead(), kRows);
+        EXPECT_EQ(model.rowCount(), ahead.rowsRead());
+        EXPECT_EQ(ahead.currentRow(), 0);
+        readByEvents(ahead);
+        ASSERT_TRUE(ahead.isComplete());
+        EXPECT_EQ(model.rowCount(), kRows);
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        EXPECT_EQ(shown.value(shown.size() - 1), kRows);
+        EXPECT_EQ(rowsOf(ahead), rowsOf(whole));
+    }
+}
+
+// Each command that needs the whole list gives on a list still reading
+// what it gives on one read whole.
+TEST_F(StorageTest, WholeListCommandsOnAListStillReadingGiveWhatTheyGiveOnAWholeOne)
+{
+    const auto keysOf = [](db::Query &q) {
+        QStringList out;
+        for (int p = 0; p < q.recordCount(); ++p)
+            out << q.asString(p, q.fieldIndex("iid"));
+        return out.join(',');
+    };
+    const auto ticks = [&](db::Query &q) {
+        db::Query stored(&conn);
+        stored.sql().add("select group_concat(b) from (select b from t order by iid)");
+        stored.open();
+        QStringList shown;
+        for (int p = 0; p < q.recordCount(); ++p)
+            shown << q.asString(p, q.fieldIndex("b"));
+        return stored.field(0).asString() + "|" + shown.join(',');
+    };
+    const struct {
+        const char *what;
+        std::function<QString(db::Query &)> run;
+    } commands[] = {
+        {"count", [](db::Query &q) { return QString::number(q.recordCount()); }},
+        {"last row",
+         [](db::Query &q) {
+             q.last();
+             return q.fieldByName("iid").asString();
+         }},
+        {"walk to the end (a batch print's)",
+         [](db::Query &q) {
+             QStringList walked;
+             for (q.first(); !q.eof(); q.next())
+                 walked << q.fieldByName("iid").asString();
+             return walked.join(',');
+         }},
+        {"a row past those read",
+         [](db::Query &q) { return q.asString(690, q.fieldIndex("addr")); }},
+        {"locate a key past those read",
+         [](db::Query &q) { return QString::number(q.locate("iid", 650) ? q.currentRow() : -1); }},
+        {"locate a text not there",
+         [](db::Query &q) {
+             return QString::number(q.locate("name", "无此人") ? 1 : q.currentRow());
+         }},
+        {"sort",
+         [&](db::Query &q) {
+             q.sortBy({{q.fieldIndex("addr"), false}, {q.fieldIndex("iid"), true}});
+             return keysOf(q);
+         }},
+        {"tick all",
+         [&](db::Query &q) {
+             q.setColumn(q.fieldIndex("b"), true);
+             return ticks(q);
+         }},
+        {"untick all",
+         [&](db::Query &q) {
+             q.setColumn(q.fieldIndex("b"), false);
+             return ticks(q);
+         }},
+        {"find",
+         [](db::Query &q) {
+             QStringList found;
+             const std::vector<int> fields = {q.fieldIndex("name"), q.fieldIndex("d"),
+                                              q.fieldIndex("n")};
+             for (const db::Query::Hit &h : q.findText(fields, {"1", false, false}))
+                 found << QString("%1:%2").arg(h.pos).arg(h.fields);
+             return found.join(',');
+         }},
+    };
+    const auto untouched = [&] { conn.execScript("update t set b = ((iid - 1) % 3 = 0)"); };
+    for (bool keyed : {false, true}) {
+        for (const auto &c : commands) {
+            SCOPED_TRACE(std::string(c.what) + (keyed ? ", keyed" : ""));
+            db::Query whole(&conn);
+            openAll(whole, keyed);
+            const QString want = c.run(whole);
+            whole.close();
+            untouched();
+            db::Query ahead(&conn);
+            ahead.setReadsAhead(true);
+            openAll(ahead, keyed);
+            ASSERT_FALSE(ahead.isComplete());
+            EXPECT_EQ(c.run(ahead), want);
+            untouched();
+        }
+    }
+}
+
+// A write of the table read is made after the list has read its rows: the
+// list holds what its statement gave when it opened. Reopening drops the
+// old reading.
+TEST_F(StorageTest, AListStillReadingIsReadWholeBeforeItsTableIsWritten)
+{
+    const auto open = [&](db::Query &q, int lo) {
+        q.close();
+        q.sql().clear();
+        q.sql().add("select * from t where k>= :lo order by iid");
+        q.paramByName("lo") = lo;
+        q.open();
+    };
+    db::Query whole(&conn), ahead(&conn), write(&conn);
+    open(whole, 0);
+    const QStringList before = rowsOf(whole);
+    ahead.setReadsAhead(true);
+    open(ahead, 0);
+    ASSERT_FALSE(ahead.isComplete());
+    write.sql().add("update t set k = -5, name = 'x' where iid > 600");
+    write.execSQL();
+    EXPECT_TRUE(ahead.isComplete());
+    ASSERT_EQ(ahead.recordCount(), before.size());
+    EXPECT_EQ(ahead.asString(ahead.recordCount() - 1, ahead.fieldIndex("iid")),
+              before.last().section('|', 0, 0));
+
+    open(ahead, -1);
+    ASSERT_FALSE(ahead.isComplete());
+    open(ahead, 1);
+    readByEvents(ahead);
+    open(whole, 1);
+    EXPECT_EQ(rowsOf(ahead), rowsOf(whole));
+}
+
+// A range over an indexed date that covers most of the table is read in
+// key order without the index; the rows and their order are those of the
+// engine's own plan.
+TEST_F(StorageTest, AWideDateRangeIsReadInKeyOrderWithTheSameRowsInTheSameOrder)
+{
+    conn.execScript("CREATE INDEX t_d ON t(d);");
+    const QString statement = "select * from t where k>= :lo \n and d>= :rq0 \n and d<= :rq1 "
+                              "\n order by iid ";
+    const QDate first(2026, 1, 1); // the rows' dates run over 40 days from here
+    const struct {
+        const char *what;
+        QVariant from, to;
+        bool keyOrder;
+    } cases[] = {
+        {"three days", first.addDays(3), first.addDays(5), false},
+        {"a third of the days", first.addDays(10), first.addDays(22), false},
+        {"most days", first.addDays(2), first.addDays(39), true},
+        {"beyond both ends", first.addDays(-100), first.addDays(100), true},
+        {"after the last day", first.addDays(50), first.addDays(60), false},
+        {"date-times", first.startOfDay(), QDateTime(first.addDays(38), QTime(12, 0)), true},
+        {"a bound that reads as a number", QString("20260101"), first.addDays(39), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Query planned(&conn), plain(&conn);
+        planned.setWideRangeColumn("t", "d");
+        for (db::Query *q : {&planned, &plain}) {
+            q->sql().add(statement);
+            q->paramByName("lo") = -2;
+            q->paramByName("rq0") = c.from;
+            q->paramByName("rq1") = c.to;
+        }
+        const QString text = planned.plannedText();
+        EXPECT_EQ(text != statement, c.keyOrder) << text.toStdString();
+        db::Statement plan(conn.handle(), ("explain query plan " + text).toUtf8());
+        QStringList steps;
+        while (plan.step())
+            steps << QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(plan.handle(), 3)));
+        EXPECT_EQ(steps.join(';').contains("t_d"), !c.keyOrder) << steps.join(';').toStdString();
+        planned.open();
+        plain.open();
+        EXPECT_EQ(rowsOf(planned), rowsOf(plain));
+    }
 }
 
 // ---- transactions -------------------------------------------------------------

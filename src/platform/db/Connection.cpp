@@ -184,6 +184,7 @@ sqlite3 *Connection::handle()
 void Connection::execScript(const QString &sql)
 {
     // What a script changes is not followed table by table.
+    finishReadings({});
     ++m_generation;
     Statement::exec(handle(), sql.toUtf8());
 }
@@ -213,6 +214,19 @@ Connection::Access Connection::endTracking()
 {
     m_tracking = nullptr;
     return std::move(m_tracked);
+}
+
+void Connection::finishReadings(const QSet<QByteArray> &tables)
+{
+    // Reading runs the handlers of the views, which may make or drop
+    // queries: walk a copy, passing over any gone.
+    const std::vector<Query *> queries = m_queries;
+    for (Query *q : queries) {
+        if (std::find(m_queries.begin(), m_queries.end(), q) == m_queries.end())
+            continue;
+        if (q->m_reading && (tables.isEmpty() || q->m_access.reads.intersects(tables)))
+            q->readAll();
+    }
 }
 
 void Connection::noteWritten(const Access &access)
@@ -354,6 +368,8 @@ void createEmptyFile(const QString &path)
 void Connection::exportTo(const QString &targetPath)
 {
     sqlite3 *db = handle();
+    // The copy attaches a file: no statement may be reading meanwhile.
+    finishReadings({});
     // The connection never creates files; make the empty target first. The
     // attachment gives it the key, and the export its header.
     createEmptyFile(targetPath);

@@ -86,6 +86,11 @@ public:
     // rows without reporting each, as it does when emptying a table).
     void noteWritten(const Access &access);
 
+    // Before a write of these tables (lower case; every table when empty):
+    // the lists still reading one of them are read whole, so that each
+    // holds what its statement gave when it opened.
+    void finishReadings(const QSet<QByteArray> &tables);
+
     // Changes whenever the tables read may hold other data than before: a
     // row of one of them written, a rollback, a reopen, another process's
     // commit. Without known tables, any write counts.

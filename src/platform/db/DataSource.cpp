@@ -4,11 +4,13 @@
 
 namespace db {
 
-DataSource::DataSource(Query *query, QObject *parent) : QAbstractTableModel(parent), m_query(query)
+DataSource::DataSource(Query *query, QObject *parent)
+    : QAbstractTableModel(parent), m_query(query), m_rows(query->isOpen() ? query->rowsRead() : 0)
 {
     // A reopen, close or sort replaces the whole result.
     auto reset = [this] {
         beginResetModel();
+        m_rows = m_query->isOpen() ? m_query->rowsRead() : 0;
         endResetModel();
     };
     connect(query, &Query::opened, this, reset);
@@ -16,28 +18,36 @@ DataSource::DataSource(Query *query, QObject *parent) : QAbstractTableModel(pare
     connect(query, &Query::rowsReordered, this, [this] {
         emit layoutAboutToBeChanged();
         emit layoutChanged();
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        if (m_rows > 0)
+            emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
     });
     connect(query, &Query::rowsChanged, this, [this] {
-        if (rowCount() > 0)
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        if (m_rows > 0)
+            emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
     });
     connect(query, &Query::rowChanged, this,
             [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
+    // The views learn of rows before they ask for them.
+    connect(query, &Query::rowsAdded, this, [this](int count) {
+        if (count <= m_rows)
+            return;
+        beginInsertRows(QModelIndex(), m_rows, count - 1);
+        m_rows = count;
+        endInsertRows();
+    });
     connect(query, &Query::rowInserted, this, [this](int row) {
         beginInsertRows(QModelIndex(), row, row);
+        ++m_rows;
         endInsertRows();
     });
     connect(query, &Query::rowRemoved, this, [this](int row) {
         beginRemoveRows(QModelIndex(), row, row);
+        --m_rows;
         endRemoveRows();
     });
 }
 
-int DataSource::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !m_query->isOpen() ? 0 : m_query->recordCount();
-}
+int DataSource::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
 
 int DataSource::columnCount(const QModelIndex &parent) const
 {

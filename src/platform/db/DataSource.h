@@ -1,6 +1,7 @@
 #pragma once
 // A table model over an open Query that follows its rows; grids and
-// look-up boxes bind to it. Every field of the result is a column.
+// look-up boxes bind to it. Every field of the result is a column; its rows
+// are those the query has read (a list reading ahead grows).
 #include "db/Query.h"
 
 #include <QAbstractTableModel>
@@ -34,6 +35,7 @@ public:
 
 private:
     Query *m_query;
+    int m_rows = 0; // the rows the views know of
     bool m_editable = false;
 };
 

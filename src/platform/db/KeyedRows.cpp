@@ -100,6 +100,13 @@ const ResultSet &KeyedRows::rowsAt(int pos, const std::vector<int> &order, int *
     return m_blocks.back().rows;
 }
 
+void KeyedRows::forgetFrom(int pos)
+{
+    m_blocks.erase(std::remove_if(m_blocks.begin(), m_blocks.end(),
+                                  [&](const Block &b) { return b.index >= pos / kBlockRows; }),
+                   m_blocks.end());
+}
+
 void KeyedRows::setCell(int pos, int column, const QVariant &value)
 {
     for (Block &b : m_blocks)

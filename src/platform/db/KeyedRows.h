@@ -21,12 +21,15 @@ public:
     static constexpr int kBlockRows = 256;
 
     std::vector<qint64> keys; // storage row -> key
+    int keyColumn() const { return m_keyColumn; }
 
     // The rows of the block of positions holding pos, in position order;
     // *row is pos's row in it.
     const ResultSet &rowsAt(int pos, const std::vector<int> &order, int *row);
     // Forget what was read (rows moved, were added or removed).
     void forget() { m_blocks.clear(); }
+    // Forget the blocks of positions from pos on (rows came after pos).
+    void forgetFrom(int pos);
     // Keeps a held copy of a row in step with an edit written to the table.
     void setCell(int pos, int column, const QVariant &value);
 

@@ -4,13 +4,19 @@
 #include "db/KeyedRows.h"
 #include "db/RowWriter.h"
 #include "db/Statement.h"
+#include "ui/Errors.h"
+#include "ui/Progress.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimerEvent>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <optional>
 
 namespace db {
 
@@ -31,6 +37,17 @@ bool isKeyName(const QString &origin)
 {
     return origin.compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0;
 }
+
+// What a list reading ahead reads before it shows anything: more rows than
+// any grid shows at once (and a block of keyed rows).
+constexpr int kFirstRows = 256;
+// What it reads between two turns of the event loop.
+constexpr int kSliceMs = 15;
+// How often the views hear of the rows read: each time they lay out and
+// paint their rows anew (a few milliseconds for a million).
+constexpr int kTellEveryMs = 200;
+
+const QString kWaitText = QStringLiteral("请稍候");
 
 } // namespace
 
@@ -200,12 +217,16 @@ void Query::setParam(const QString &name, const QVariant &v) { m_params.insert(n
 
 QVariant Query::paramValue(const QString &name) const { return m_params.value(name.toLower()); }
 
-Statement &Query::prepare()
+Statement &Query::prepare() { return prepare(m_sql.text()); }
+
+Statement &Query::prepare(const QString &text)
 {
     if (!m_conn)
         throw DbError(QStringLiteral("No connection"));
+    // The statement is still reading ahead: it is read to its end first.
+    if (m_reading)
+        readRest();
     sqlite3 *db = m_conn->handle();
-    const QString text = m_sql.text();
     // A command run row after row keeps its text: prepared once.
     if (m_prepared && m_preparedText == text && m_prepared->database() == db) {
         m_prepared->reset();
@@ -246,6 +267,10 @@ void Query::releaseStatement()
 void Query::execSQL()
 {
     Statement &st = prepare();
+    // Lists reading a table this statement writes are read whole first:
+    // each holds what its statement gave when it opened.
+    if (!m_access.writes.isEmpty())
+        m_conn->finishReadings(m_access.writes);
     try {
         m_rowsAffected = st.run();
     } catch (...) {
@@ -267,39 +292,202 @@ void Query::open()
         throw DbError(QStringLiteral("No connection"));
     m_conn->handle();
     const QString text = m_sql.text();
+    const QString plan = plannedText();
     // The same statement and values while nothing it reads has changed:
     // the rows held are still the result.
-    const bool same = m_held && text == m_heldText && m_params == m_heldParams
-                      && text == m_preparedText && m_conn->stamp(m_access) == m_heldStamp;
+    const bool same = m_held && text == m_heldText && m_params == m_heldParams && plan == m_heldPlan
+                      && plan == m_preparedText && m_conn->stamp(m_access) == m_heldStamp;
+    bool ended = true;
     if (!same) {
         // The old rows go before the new ones come.
         clearResult();
-        Statement &st = prepare();
+        Statement &st = prepare(plan);
         const Connection::Stamp now = m_conn->stamp(m_access);
         try {
-            fetch(st);
+            m_rows.setFields(ResultSet::fieldsOf(st));
+            for (const FieldInfo &f : m_rows.fields()) {
+                if (!f.table.isEmpty()) {
+                    m_table = f.table;
+                    break;
+                }
+            }
+            m_keyable = canKeepKeysOnly();
+            ended = readRows(st, m_readsAhead ? kFirstRows : 0, 0);
         } catch (...) {
             st.reset();
             clearResult();
             throw;
         }
-        st.reset();
-        m_held = true;
+        if (!m_keyed)
+            m_rows.guessUndeclaredTypes();
         m_heldText = text;
         m_heldParams = m_params;
+        m_heldPlan = plan;
         m_heldStamp = now;
+        if (ended) {
+            st.reset();
+            m_held = true;
+        }
     } else if (m_keyed) {
         m_keyed->forget();
     }
-    const size_t rows = m_keyed ? m_keyed->keys.size() : size_t(m_rows.rowCount());
-    m_order.resize(rows);
-    for (size_t r = 0; r < rows; ++r)
-        m_order[r] = int(r);
+    m_order.clear();
+    extendOrder();
     m_open = true;
     m_pos = 0;
     m_eof = m_order.empty();
+    m_reading = !ended;
+    if (m_reading) {
+        m_readTold.start();
+        m_readTimer.start(0, this);
+    }
     emit opened();
     emit currentChanged(currentRow());
+}
+
+bool Query::readRows(Statement &st, int maxRows, int maxMs)
+{
+    QElapsedTimer clock;
+    if (maxMs > 0)
+        clock.start();
+    for (int n = 1;; ++n) {
+        if (!st.step())
+            return true;
+        if (m_keyed) {
+            m_keyed->keys.push_back(sqlite3_column_int64(st.handle(), m_keyed->keyColumn()));
+        } else {
+            m_rows.appendRow(st);
+            if (m_keyable && m_rows.bytesUsed() > g_fullResultBudget) {
+                keepKeysOnly();
+                // A first read ends here: a result this big reads ahead.
+                if (maxRows > 0)
+                    return false;
+            }
+        }
+        if (maxRows > 0 && n >= maxRows)
+            return false;
+        if (maxMs > 0 && n % 64 == 0 && clock.elapsed() >= maxMs)
+            return false;
+    }
+}
+
+void Query::extendOrder()
+{
+    const size_t stored = m_keyed ? m_keyed->keys.size() : size_t(m_rows.rowCount());
+    if (stored == m_order.size())
+        return;
+    // The block that held the last rows read holds more now.
+    if (m_keyed)
+        m_keyed->forgetFrom(int(m_order.size()));
+    for (size_t r = m_order.size(); r < stored; ++r)
+        m_order.push_back(int(r));
+}
+
+void Query::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() == m_readTimer.timerId())
+        readSlice();
+    else
+        QObject::timerEvent(e);
+}
+
+void Query::readSlice()
+{
+    if (!m_reading || m_inRead)
+        return;
+    bool ended = false;
+    m_inRead = true;
+    try {
+        ended = readRows(*m_prepared, 0, kSliceMs);
+    } catch (...) {
+        // As an open that fails: the list shows nothing, the error is told.
+        const std::exception_ptr error = std::current_exception();
+        m_inRead = false;
+        close();
+        ui::runGuarded([&] { std::rethrow_exception(error); });
+        return;
+    }
+    m_inRead = false;
+    extendOrder();
+    if (ended || !m_readTold.isValid() || m_readTold.elapsed() >= kTellEveryMs) {
+        m_readTold.start();
+        emit rowsAdded(rowsRead());
+    }
+    if (ended)
+        finishReading();
+}
+
+void Query::readAll() const { const_cast<Query *>(this)->readRest(); }
+
+void Query::readRest()
+{
+    // Inside a slice (a wait for a busy file paints the window) the rows
+    // read so far are all there is.
+    if (!m_reading || m_inRead)
+        return;
+    m_readTimer.stop();
+    // Keys come in rising order where the statement orders by its key:
+    // the rows still to come are about those of the keys still to come.
+    qint64 maxKey = -1;
+    if (m_keyed && !m_keyed->keys.empty()) {
+        Statement st(
+            m_conn->handle(),
+            QStringLiteral("select max(iid) from %1").arg(RowWriter::quoted(m_table)).toUtf8());
+        if (st.step())
+            maxKey = sqlite3_column_int64(st.handle(), 0);
+    }
+    const auto expected = [&]() -> qint64 {
+        if (!m_keyed || m_keyed->keys.empty() || maxKey < 0)
+            return 0;
+        const qint64 first = m_keyed->keys.front(), last = m_keyed->keys.back();
+        const qint64 read = qint64(m_keyed->keys.size());
+        if (last < first || maxKey < last)
+            return 0;
+        return read + (maxKey - last) * read / (last - first + 1);
+    };
+    ui::Progress progress(kWaitText);
+    m_inRead = true;
+    bool ended = false;
+    try {
+        // The wait window paints between the steps; should anything close
+        // the list meanwhile, the reading ends with it.
+        while (m_reading && !(ended = readRows(*m_prepared, 0, ui::Progress::IntervalMs))) {
+            extendOrder();
+            progress.step(rowsRead(), std::max<qint64>(expected(), rowsRead()));
+        }
+    } catch (...) {
+        m_inRead = false;
+        close();
+        throw;
+    }
+    m_inRead = false;
+    if (!ended)
+        return;
+    extendOrder();
+    emit rowsAdded(rowsRead());
+    finishReading();
+}
+
+void Query::finishReading()
+{
+    m_reading = false;
+    m_readTimer.stop();
+    if (m_prepared)
+        m_prepared->reset();
+    if (m_keyed)
+        m_keyed->keys.shrink_to_fit();
+    else
+        m_rows.guessUndeclaredTypes();
+    m_held = true;
+}
+
+void Query::stopReading()
+{
+    m_reading = false;
+    m_readTimer.stop();
+    if (m_prepared)
+        m_prepared->reset();
+    m_held = false;
 }
 
 void Query::clearResult()
@@ -308,26 +496,6 @@ void Query::clearResult()
     m_keyed.reset();
     m_rows.setFields({});
     m_table.clear();
-}
-
-void Query::fetch(Statement &st)
-{
-    m_rows.setFields(ResultSet::fieldsOf(st));
-    for (const FieldInfo &f : m_rows.fields()) {
-        if (!f.table.isEmpty()) {
-            m_table = f.table;
-            break;
-        }
-    }
-    const bool keyable = canKeepKeysOnly();
-    while (st.step()) {
-        m_rows.appendRow(st);
-        if (keyable && m_rows.bytesUsed() > g_fullResultBudget) {
-            keepKeysOnly(st);
-            return;
-        }
-    }
-    m_rows.guessUndeclaredTypes();
 }
 
 bool Query::canKeepKeysOnly() const
@@ -354,7 +522,7 @@ bool Query::canKeepKeysOnly() const
     return primaryKey && type && qstricmp(type, "INTEGER") == 0;
 }
 
-void Query::keepKeysOnly(Statement &st)
+void Query::keepKeysOnly()
 {
     m_rows.guessUndeclaredTypes();
     int keyColumn = -1;
@@ -367,15 +535,16 @@ void Query::keepKeysOnly(Statement &st)
     for (int r = 0; r < m_rows.rowCount(); ++r)
         keys.push_back(m_rows.integer(r, keyColumn));
     m_rows.clear();
-    while (st.step())
-        keys.push_back(sqlite3_column_int64(st.handle(), keyColumn));
-    keys.shrink_to_fit();
 }
 
 void Query::close()
 {
     if (!m_open)
         return;
+    // Part of a result is no result to take again.
+    const bool partial = m_reading;
+    if (partial)
+        stopReading();
     if (m_pending) {
         removeLastStoredRow();
         m_pending = false;
@@ -387,7 +556,9 @@ void Query::close()
     m_pos = 0;
     m_eof = true;
     m_sortKeys.clear();
-    if (m_keyed)
+    if (partial)
+        clearResult();
+    else if (m_keyed)
         m_keyed->forget();
     emit closed();
 }
@@ -416,9 +587,22 @@ void Query::afterRollback()
 
 // ---- Query: reading ---------------------------------------------------------
 
+int Query::recordCount() const
+{
+    readAll();
+    return int(m_order.size());
+}
+
+void Query::needPosition(int pos) const
+{
+    if (m_reading && pos >= rowsRead())
+        readAll();
+}
+
 const ResultSet &Query::rowAt(int pos, int *row) const
 {
-    if (pos < 0 || pos >= recordCount())
+    needPosition(pos);
+    if (pos < 0 || pos >= rowsRead())
         throw DbError(QStringLiteral("Row or column out of range"));
     if (m_keyed)
         return m_keyed->rowsAt(pos, m_order, row);
@@ -467,7 +651,7 @@ void Query::moveTo(int pos)
     if (old != m_pos)
         emit currentChanged(m_pos);
     // Leaving a new row that nothing was typed into drops it.
-    if (m_pending && m_pos != recordCount() - 1)
+    if (m_pending && m_pos != rowsRead() - 1)
         dropPendingRow();
 }
 
@@ -487,7 +671,8 @@ void Query::last()
 
 void Query::next()
 {
-    if (isEmpty() || m_pos >= recordCount() - 1) {
+    needPosition(m_pos + 1);
+    if (isEmpty() || m_pos >= rowsRead() - 1) {
         m_eof = true;
         return;
     }
@@ -499,7 +684,8 @@ void Query::setCurrentRow(int pos)
 {
     if (isEmpty())
         return;
-    pos = std::clamp(pos, 0, recordCount() - 1);
+    needPosition(pos);
+    pos = std::clamp(pos, 0, rowsRead() - 1);
     m_eof = false;
     moveTo(pos);
 }
@@ -508,37 +694,48 @@ bool Query::locate(const QString &field, const QVariant &value)
 {
     const int c = fieldByName(field).m_col;
     const QString wanted = value.toString();
+    // The rows read are searched first; the rest is read only when the row
+    // is not among them.
+    const auto search = [&](auto matches) {
+        for (int p = 0;; ++p) {
+            needPosition(p);
+            if (p >= rowsRead())
+                return false;
+            if (matches(p)) {
+                setCurrentRow(p);
+                return true;
+            }
+        }
+    };
     // A key is found among the keys, without reading rows.
     if (m_keyed && isKeyName(m_rows.fields()[size_t(c)].origin)) {
         bool ok = false;
         const qint64 key = wanted.toLongLong(&ok);
         if (!ok || QString::number(key) != wanted)
             return false;
-        for (int p = 0; p < recordCount(); ++p) {
-            if (m_keyed->keys[size_t(m_order[size_t(p)])] == key) {
-                setCurrentRow(p);
-                return true;
-            }
-        }
-        return false;
+        return search([&](int p) { return m_keyed->keys[size_t(m_order[size_t(p)])] == key; });
     }
-    for (int p = 0; p < recordCount(); ++p) {
-        if (!isNull(p, c) && asString(p, c) == wanted) {
-            setCurrentRow(p);
-            return true;
-        }
-    }
-    return false;
+    return search([&](int p) { return !isNull(p, c) && asString(p, c) == wanted; });
 }
 
 // ---- Query: edits -----------------------------------------------------------
+
+void Query::beforeEdit()
+{
+    // An edit is a write of the list's table: every list reading it, this
+    // one too, is read whole first.
+    readAll();
+    if (m_conn && !m_table.isEmpty())
+        m_conn->finishReadings({m_table.toLower().toUtf8()});
+}
 
 qint64 Query::keyOf(int pos) const
 {
     const int k = fieldIndex(QStringLiteral("iid"));
     if (k < 0 || m_table.isEmpty())
         throw DbError(QStringLiteral("This list cannot be changed"));
-    if (pos < 0 || pos >= recordCount())
+    needPosition(pos);
+    if (pos < 0 || pos >= rowsRead())
         throw DbError(QStringLiteral("Row or column out of range"));
     if (m_keyed)
         return m_keyed->keys[size_t(m_order[size_t(pos)])];
@@ -551,6 +748,7 @@ void Query::setValue(int pos, int column, const QVariant &v)
     if (f.origin.isEmpty())
         throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(f.name));
     const QVariant value = normaliseValue(v, f.type);
+    beforeEdit();
     if (m_pending && pos == recordCount() - 1) {
         postPendingRow({{column, value}});
         emit rowChanged(pos);
@@ -576,11 +774,18 @@ void Query::setColumn(int column, const QVariant &v)
     if (isEmpty())
         return;
     const QVariant value = normaliseValue(v, f.type);
+    ui::Progress progress(kWaitText);
+    beforeEdit();
+    const int k = fieldIndex(QStringLiteral("iid"));
+    if (k < 0 || m_table.isEmpty())
+        throw DbError(QStringLiteral("This list cannot be changed"));
     std::vector<qint64> keys;
     keys.reserve(m_order.size());
-    for (int p = 0; p < recordCount(); ++p)
-        keys.push_back(keyOf(p));
-    RowWriter(m_conn->handle(), m_table).updateMany(keys, f.origin, value);
+    for (int row : m_order)
+        keys.push_back(m_keyed ? m_keyed->keys[size_t(row)] : m_rows.integer(row, k));
+    RowWriter(m_conn->handle(), m_table)
+        .updateMany(keys, f.origin, value,
+                    [&](qint64 done, qint64 total) { progress.step(done, total); });
     m_conn->noteEdited(this);
     m_held = false;
     if (m_keyed) {
@@ -594,6 +799,7 @@ void Query::setColumn(int column, const QVariant &v)
 
 void Query::deleteRow(int pos)
 {
+    beforeEdit();
     if (m_pending && pos == recordCount() - 1) {
         dropPendingRow();
         return;
@@ -627,6 +833,7 @@ int Query::appendRow(const QVariantHash &values)
             throw DbError(QStringLiteral("Field '%1' not found").arg(it.key()));
         typed.insert(c, normaliseValue(it.value(), m_rows.fields()[size_t(c)].type));
     }
+    beforeEdit();
     if (m_pending && typed.isEmpty()) {
         setCurrentRow(recordCount() - 1);
         return recordCount() - 1;
@@ -761,6 +968,7 @@ void Query::dropPendingRow()
 void Query::sortBy(const QList<SortKey> &keys)
 {
     dropPendingRow();
+    readAll();
     m_sortKeys = keys;
     if (m_order.size() < 2 || keys.isEmpty()) {
         emit rowsReordered();
@@ -787,6 +995,388 @@ void Query::sortBy(const QList<SortKey> &keys)
     }
     emit rowsReordered();
     emit currentChanged(currentRow());
+}
+
+} // namespace db
+
+namespace db {
+
+// ---- Query: plan choice -----------------------------------------------------
+
+namespace {
+
+// A bound or stored value of a range column on one scale: date-times in
+// seconds, numbers as they are. Texts count only in the stored date form:
+// a text that reads as a number compares otherwise once the column is
+// taken out of its index (it loses the column's affinity), so such a
+// range keeps its plan.
+std::optional<double> rangePoint(const QVariant &v)
+{
+    const auto seconds = [](const QDateTime &dt) {
+        return double(dt.date().toJulianDay()) * 86400 + dt.time().msecsSinceStartOfDay() / 1000.0;
+    };
+    switch (v.metaType().id()) {
+    case QMetaType::QDate: return double(v.toDate().toJulianDay()) * 86400;
+    case QMetaType::QDateTime: return seconds(v.toDateTime());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: return v.toDouble();
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        if (const auto dt = core::parseDbDateTime(v.toString()))
+            return seconds(*dt);
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+void Query::setWideRangeColumn(const QString &table, const QString &column)
+{
+    m_wideTable = table;
+    m_wideColumn = column;
+    m_wideIndexed = -1;
+}
+
+bool Query::columnIndexed(const QString &table, const QString &column)
+{
+    if (m_wideIndexed >= 0)
+        return m_wideIndexed == 1;
+    sqlite3 *db = m_conn->handle();
+    QStringList indexes;
+    {
+        Statement st(
+            db, QStringLiteral("PRAGMA index_list(%1)").arg(RowWriter::quoted(table)).toUtf8());
+        while (st.step())
+            indexes << QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 1)));
+    }
+    m_wideIndexed = 0;
+    for (const QString &index : indexes) {
+        Statement st(
+            db, QStringLiteral("PRAGMA index_info(%1)").arg(RowWriter::quoted(index)).toUtf8());
+        // The index serves a range over its first column.
+        if (st.step()
+            && QString::fromUtf8(
+                   reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 2)))
+                       .compare(column, Qt::CaseInsensitive)
+                   == 0)
+            m_wideIndexed = 1;
+    }
+    return m_wideIndexed == 1;
+}
+
+QString Query::plannedText()
+{
+    const QString text = m_sql.text();
+    if (m_wideColumn.isEmpty() || !m_conn)
+        return text;
+    // "column>= :name" and the like: the column is compared with a value.
+    const QRegularExpression bound(
+        QStringLiteral("(?<![\\w.+])%1(?=\\s*(>=|<=|>|<)\\s*:([A-Za-z_]\\w*))")
+            .arg(QRegularExpression::escape(m_wideColumn)),
+        QRegularExpression::CaseInsensitiveOption);
+    std::optional<double> lo, hi;
+    std::vector<qsizetype> at;
+    for (auto it = bound.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto point = rangePoint(m_params.value(m.captured(2).toLower()));
+        if (!point)
+            return text;
+        if (m.captured(1).startsWith(QLatin1Char('>')))
+            lo = lo ? std::max(*lo, *point) : *point;
+        else
+            hi = hi ? std::min(*hi, *point) : *point;
+        at.push_back(m.capturedStart());
+    }
+    if (at.empty() || !columnIndexed(m_wideTable, m_wideColumn))
+        return text;
+    // The column's ends, read from its index.
+    const auto edge = [&](const char *function) -> std::optional<double> {
+        Statement st(m_conn->handle(),
+                     QStringLiteral("select %1(%2) from %3")
+                         .arg(QLatin1String(function), RowWriter::quoted(m_wideColumn),
+                              RowWriter::quoted(m_wideTable))
+                         .toUtf8());
+        if (!st.step())
+            return std::nullopt;
+        switch (sqlite3_column_type(st.handle(), 0)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: return sqlite3_column_double(st.handle(), 0);
+        case SQLITE_TEXT:
+            return rangePoint(QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 0))));
+        default: return std::nullopt; // an empty table
+        }
+    };
+    const auto least = edge("min"), most = edge("max");
+    if (!least || !most)
+        return text;
+    const double from = lo ? std::max(*lo, *least) : *least;
+    const double to = hi ? std::min(*hi, *most) : *most;
+    const double span = *most - *least;
+    const double share = span > 0 ? std::max(0.0, to - from) / span : (from <= to ? 1.0 : 0.0);
+    // Through the index the engine pays for every row of the range before
+    // the first one comes out, about twice what a scan pays for a row it
+    // passes over: past a third of the table the scan wins.
+    if (share <= 1.0 / 3)
+        return text;
+    QString planned = text;
+    for (auto i = at.rbegin(); i != at.rend(); ++i)
+        planned.insert(*i, QLatin1Char('+'));
+    return planned;
+}
+
+} // namespace db
+
+namespace db {
+
+// ---- Query: finding text ------------------------------------------------------
+
+namespace {
+
+bool textMatches(const QString &text, const Query::TextSearch &s)
+{
+    const Qt::CaseSensitivity cs = s.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    return s.wholeCell ? text.compare(s.text, cs) == 0 : text.contains(s.text, cs);
+}
+
+// A text without letters that have a case matches alike with and without
+// regard to case: no other character folds to one of its characters.
+bool caseless(const QString &text)
+{
+    return text.toCaseFolded() == text && text.toUpper() == text && text.toLower() == text;
+}
+
+// The column stores texts (or NULL) as they show: its declared type gives
+// it text affinity.
+bool storesText(sqlite3 *db, const QString &table, const QString &column)
+{
+    const char *declared = nullptr;
+    const QByteArray t = table.toUtf8(), c = column.toUtf8();
+    if (sqlite3_table_column_metadata(db, nullptr, t.constData(), c.constData(), &declared, nullptr,
+                                      nullptr, nullptr, nullptr)
+            != SQLITE_OK
+        || !declared)
+        return false;
+    const QByteArray d = QByteArray(declared).toUpper();
+    return !d.contains("INT") && (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"));
+}
+
+// tesmark_match(text, search, flags): the list's own test, for searches
+// whose letters have a case and are matched without regard to it. Bit 0 of
+// flags: the whole text. All-ASCII texts are compared byte by byte.
+void matchFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const auto *hay = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int hayLen = sqlite3_value_bytes(argv[0]);
+    const auto *needle = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const int needleLen = sqlite3_value_bytes(argv[1]);
+    const bool whole = sqlite3_value_int(argv[2]) & 1;
+    const auto ascii = [](const char *p, int n) {
+        for (int i = 0; i < n; ++i)
+            if (static_cast<unsigned char>(p[i]) >= 0x80)
+                return false;
+        return true;
+    };
+    if (ascii(hay, hayLen) && ascii(needle, needleLen)) {
+        const QLatin1StringView h(hay, hayLen), n(needle, needleLen);
+        sqlite3_result_int(ctx, whole ? h.compare(n, Qt::CaseInsensitive) == 0
+                                      : h.contains(n, Qt::CaseInsensitive));
+        return;
+    }
+    const QString h = QString::fromUtf8(hay, hayLen), n = QString::fromUtf8(needle, needleLen);
+    sqlite3_result_int(ctx, whole ? h.compare(n, Qt::CaseInsensitive) == 0
+                                  : h.contains(n, Qt::CaseInsensitive));
+}
+
+} // namespace
+
+std::vector<Query::Hit> Query::findText(const std::vector<int> &fields, const TextSearch &search,
+                                        bool *stopped)
+{
+    if (stopped)
+        *stopped = false;
+    std::vector<Hit> hits;
+    if (!m_open || search.text.isEmpty() || fields.empty() || fields.size() > 62)
+        return hits;
+    ui::Progress progress(kWaitText, true);
+    readAll();
+    const qint64 total = rowsRead();
+    const auto stop = [&](qint64 done) {
+        if (progress.step(done, total))
+            return false;
+        if (stopped)
+            *stopped = true;
+        return true;
+    };
+
+    // Rows held: each text as it shows.
+    if (!m_keyed) {
+        for (int p = 0; p < rowsRead(); ++p) {
+            if (p % 256 == 0 && stop(p))
+                break;
+            quint64 mask = 0;
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (textMatches(asString(p, fields[i]), search))
+                    mask |= quint64(1) << i;
+            if (mask)
+                hits.push_back({p, mask});
+        }
+        return hits;
+    }
+
+    // Rows kept as keys: one pass over the table's rows of the list's keys.
+    // Text columns are tested by the engine; the other fields are read and
+    // tested as they show, from the rows where they may show the text.
+    sqlite3 *db = m_conn->handle();
+    const bool exact = search.caseSensitive || caseless(search.text);
+    // A number or a date shows only digits and a few signs: a search with
+    // other characters is in none.
+    const auto only = [&](QLatin1StringView chars) {
+        for (QChar c : search.text)
+            if (!chars.contains(c))
+                return false;
+        return true;
+    };
+    const bool numbers = only(QLatin1StringView("0123456789.-+EeINFAinfa"));
+    const bool dates = only(QLatin1StringView("0123456789-: "));
+    // A date stored in its own form shows as a date, valid or not.
+    const QString dateForm = QStringLiteral("'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] "
+                                            "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]'");
+    bool needFunction = false;
+    QStringList tests, may;
+    std::vector<int> shownBit;            // statement column (past the key and the mask) -> bit
+    std::vector<FieldInfo> shown{{}, {}}; // the statement's columns as a list reads them
+    shown[0].type = shown[1].type = FieldType::Integer;
+    QStringList select;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldInfo &f = m_rows.fields().at(size_t(fields[i]));
+        const QString column = RowWriter::quoted(f.origin);
+        if (f.typeKnown && f.type == FieldType::String && storesText(db, m_table, f.origin)) {
+            QString test;
+            if (exact) {
+                test = (search.wholeCell ? QStringLiteral("coalesce(%1 = ?1 collate binary, 0)")
+                                         : QStringLiteral("coalesce(instr(%1, ?1) > 0, 0)"))
+                           .arg(column);
+            } else {
+                test = QStringLiteral("tesmark_match(%1, ?1, %2)")
+                           .arg(column)
+                           .arg(search.wholeCell ? 1 : 0);
+                needFunction = true;
+            }
+            tests << QStringLiteral("(%1 << %2)").arg(test).arg(i);
+            continue;
+        }
+        const bool number = f.type == FieldType::Boolean || numbers;
+        const QString text = f.type != FieldType::DateTime || dates
+                                 ? QStringLiteral("1")
+                                 : QStringLiteral("%1 not glob %2").arg(column, dateForm);
+        may << QStringLiteral("(case typeof(%1) when 'null' then 0 when 'integer' then %2 "
+                              "when 'real' then %2 when 'text' then %3 else 1 end)")
+                   .arg(column, number ? QStringLiteral("1") : QStringLiteral("0"), text);
+        select << column;
+        shownBit.push_back(int(i));
+        shown.push_back(f);
+    }
+    if (needFunction
+        && sqlite3_create_function_v2(db, "tesmark_match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                      nullptr, &matchFunction, nullptr, nullptr, nullptr)
+               != SQLITE_OK)
+        Statement::fail(db);
+    const auto couldShow = [&](sqlite3_stmt *h, int column, FieldType type) {
+        switch (sqlite3_column_type(h, column)) {
+        case SQLITE_NULL: return false;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: return type == FieldType::Boolean || numbers;
+        case SQLITE_TEXT: {
+            if (type != FieldType::DateTime || dates)
+                return true;
+            const auto *t = sqlite3_column_text(h, column);
+            if (sqlite3_column_bytes(h, column) != 19)
+                return true;
+            for (int k = 0; k < 19; ++k) {
+                const char want = k == 4 || k == 7     ? '-'
+                                  : k == 10            ? ' '
+                                  : k == 13 || k == 16 ? ':'
+                                                       : '9';
+                if (want == '9' ? (t[k] < '0' || t[k] > '9') : t[k] != want)
+                    return true;
+            }
+            return false;
+        }
+        default: return true;
+        }
+    };
+
+    // Storage rows by key, for the keys the table gives back.
+    const std::vector<qint64> &keys = m_keyed->keys;
+    std::vector<int> byKey(m_order.begin(), m_order.end());
+    std::sort(byKey.begin(), byKey.end(),
+              [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    std::vector<int> posOf(keys.size(), -1);
+    for (size_t p = 0; p < m_order.size(); ++p)
+        posOf[size_t(m_order[p])] = int(p);
+    // A new row not posted yet has key 0 and no text.
+    byKey.erase(byKey.begin(), std::find_if(byKey.begin(), byKey.end(),
+                                            [&](int r) { return keys[size_t(r)] > 0; }));
+    if (byKey.empty())
+        return hits;
+
+    // Only rows that may hold the text come out of the engine. The keys are
+    // passed in spans, between which the wait window tells how far the
+    // pass has come and may stop it.
+    const QString mask = tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(" | "));
+    select.prepend(mask);
+    may.prepend(QStringLiteral("(%1) <> 0").arg(mask));
+    Statement st(db, QStringLiteral("select iid, %1 from %2 where iid between ?2 and ?3 and (%3)")
+                         .arg(select.join(QStringLiteral(", ")), RowWriter::quoted(m_table),
+                              may.join(QStringLiteral(" or ")))
+                         .toUtf8());
+    ResultSet row;
+    row.setFields(shown);
+    constexpr size_t kSpan = 16384;
+    for (size_t from = 0; from < byKey.size(); from += kSpan) {
+        if (stop(qint64(from) * total / qint64(byKey.size())))
+            break;
+        const size_t to = std::min(byKey.size(), from + kSpan);
+        st.reset();
+        st.bind(1, search.text);
+        st.bindInt64(2, keys[size_t(byKey[from])]);
+        st.bindInt64(3, keys[size_t(byKey[to - 1])]);
+        size_t next = from; // in byKey: the first key not passed yet
+        while (st.step()) {
+            const qint64 key = sqlite3_column_int64(st.handle(), 0);
+            while (next < to && keys[size_t(byKey[next])] < key)
+                ++next;
+            if (next == to || keys[size_t(byKey[next])] != key)
+                continue; // a row of the table that the list does not hold
+            quint64 bits = quint64(sqlite3_column_int64(st.handle(), 1));
+            bool read = false;
+            for (size_t c = 0; c < shownBit.size(); ++c) {
+                if (!couldShow(st.handle(), int(c) + 2, shown[c + 2].type))
+                    continue;
+                if (!read) {
+                    row.clear();
+                    row.appendRow(st);
+                    read = true;
+                }
+                if (textMatches(row.displayText(0, int(c) + 2), search))
+                    bits |= quint64(1) << shownBit[c];
+            }
+            if (bits)
+                hits.push_back({posOf[size_t(byKey[next])], bits});
+        }
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.pos < b.pos; });
+    return hits;
 }
 
 } // namespace db

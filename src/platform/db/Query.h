@@ -6,10 +6,15 @@
 // A result is held in full while it is small. A big result of one table's
 // columns keeps only the keys of its rows and reads rows on demand, in
 // blocks, by key; the current row, sorting, finding and edits work alike.
+//
+// A query that reads ahead shows the first rows of a big result at once
+// and reads the rest between events (see setReadsAhead).
 #include "db/Connection.h"
 #include "db/ResultSet.h"
 
+#include <QBasicTimer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -95,8 +100,9 @@ public:
     bool isOpen() const { return m_open; }
     int rowsAffected() const { return m_rowsAffected; }
 
-    // Cursor; positions count from 0 in the current order.
-    int recordCount() const { return int(m_order.size()); }
+    // Cursor; positions count from 0 in the current order. The count is
+    // that of the whole result: a result still reading is read whole first.
+    int recordCount() const;
     bool isEmpty() const { return m_order.empty(); }
     bool eof() const { return m_eof; }
     void first();
@@ -108,6 +114,53 @@ public:
     // Moves to the first row whose field equals value; false leaves the
     // cursor where it was.
     bool locate(const QString &field, const QVariant &value);
+
+    // Reading ahead (off until set): a result that does not end within its
+    // first screen of rows opens with those, and the rest is read between
+    // events, the count of rows read growing as they come (rowsAdded).
+    // Whatever needs the whole result reads the rest first, with the wait
+    // window's progress when that takes long: the count, the last row,
+    // positions not read yet, locate past the rows read, sorting, every
+    // edit, and any statement that writes a table the result reads. Closing
+    // or reopening stops the reading. The result is the statement's at the
+    // moment it opened, as a whole read would have given it.
+    void setReadsAhead(bool on) { m_readsAhead = on; }
+    bool readsAhead() const { return m_readsAhead; }
+    // Every row of the open result has been read.
+    bool isComplete() const { return !m_reading; }
+    // The rows read so far: what a view shows while the rest comes.
+    int rowsRead() const { return int(m_order.size()); }
+    // Reads the rest of the result now.
+    void readAll() const;
+
+    // Plan choice for a range over an indexed column of the list's table
+    // (a date): when the values bound as the range's bounds cover more than
+    // a third of the column's span in the table, the statement runs with
+    // the column kept out of its index, so that a statement ordered by the
+    // key reads in key order and its first rows come at once, instead of
+    // the engine sorting every row of the range before the first one. The
+    // statement's text, rows and order stay as they are.
+    void setWideRangeColumn(const QString &table, const QString &column);
+    // The text the statement runs as with its values bound now.
+    QString plannedText();
+
+    // Text searching over the listed rows, in one pass of the table.
+    struct TextSearch {
+        QString text; // not empty
+        bool caseSensitive = false;
+        bool wholeCell = false; // else any part of the text
+    };
+    struct Hit {
+        int pos;        // position in the current order
+        quint64 fields; // bit i: the i-th of the fields searched matched
+    };
+    // The rows whose text as a list shows it (asString) matches in one of
+    // the fields (at most 62), ordered by position. Text columns are
+    // matched in the database, other fields as they show. Stops early,
+    // giving what it found so far and *stopped set, when the wait window's
+    // cancel is used.
+    std::vector<Hit> findText(const std::vector<int> &fields, const TextSearch &search,
+                              bool *stopped = nullptr);
 
     // A closed query has no fields.
     int fieldCount() const { return m_open ? m_rows.columnCount() : 0; }
@@ -158,6 +211,11 @@ signals:
     void rowsReordered();
     void rowInserted(int pos);
     void rowRemoved(int pos);
+    // The rows read have grown to count (reading ahead).
+    void rowsAdded(int count);
+
+protected:
+    void timerEvent(QTimerEvent *e) override;
 
 private:
     friend class Field;
@@ -166,12 +224,28 @@ private:
 
     void setParam(const QString &name, const QVariant &v);
     void linesChanged();
-    // The statement of the current text, prepared once and bound anew.
+    // The statement of the text (the current one by default), prepared
+    // once and bound anew.
     Statement &prepare();
+    Statement &prepare(const QString &text);
     void releaseStatement();
-    void fetch(Statement &st);
     bool canKeepKeysOnly() const;
-    void keepKeysOnly(Statement &st);
+    void keepKeysOnly();
+    // Reads rows of the running statement into the result: to its end, or
+    // until maxRows rows or maxMs have passed (0: no limit). True when the
+    // statement has ended.
+    bool readRows(Statement &st, int maxRows, int maxMs);
+    // Positions for the rows read since the last call.
+    void extendOrder();
+    void readRest();
+    void readSlice();
+    void finishReading();
+    void stopReading();
+    // Reads the rest when pos lies past the rows read.
+    void needPosition(int pos) const;
+    // Before an edit: the whole result, and no reading of the table under way.
+    void beforeEdit();
+    bool columnIndexed(const QString &table, const QString &column);
     void clearResult();
     // The held rows and the row in them of a position.
     const ResultSet &rowAt(int pos, int *row) const;
@@ -195,7 +269,15 @@ private:
     bool m_open = false;
     int m_rowsAffected = 0;
     QString m_table;
-    ResultSet m_rows; // fields always; every row unless keyed
+    bool m_keyable = false;
+    bool m_readsAhead = false;
+    bool m_reading = false; // rows remain to be read from m_prepared
+    bool m_inRead = false;
+    QBasicTimer m_readTimer;
+    QElapsedTimer m_readTold; // since the views last heard of rows read
+    QString m_wideTable, m_wideColumn;
+    int m_wideIndexed = -1; // whether the column has an index; -1: not asked yet
+    ResultSet m_rows;       // fields always; every row unless keyed
     std::unique_ptr<KeyedRows> m_keyed;
     std::vector<int> m_order; // position -> storage row
     int m_pos = 0;
@@ -208,6 +290,7 @@ private:
     // in the database changed takes it again instead of reading it anew.
     bool m_held = false;
     QString m_heldText;
+    QString m_heldPlan; // the text it ran as
     QHash<QString, QVariant> m_heldParams;
     Connection::Stamp m_heldStamp;
 };

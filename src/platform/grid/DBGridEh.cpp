@@ -1,9 +1,11 @@
 #include "grid/DBGridEh.h"
 
+#include "grid/GridAccessible.h"
 #include "ui/Dialogs.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -183,6 +185,7 @@ protected:
 
 DBGridEh::DBGridEh(QWidget *parent) : QTableView(parent), m_model(new ColumnMapModel(this))
 {
+    installGridAccessible();
     setHorizontalHeader(new TitleHeader(this));
     setVerticalHeader(new IndicatorHeader(this));
     setModel(m_model);
@@ -244,6 +247,8 @@ void DBGridEh::setDataSource(db::DataSource *source)
             horizontalHeader()->viewport()->update();
             verticalHeader()->viewport()->update();
         });
+        // The row numbers widen as the rows of a list come.
+        m_links << connect(q, &db::Query::rowsAdded, this, [this] { updateIndicatorWidth(); });
     }
     applyOperations();
     updateIndicatorWidth();
@@ -259,7 +264,7 @@ db::Query *DBGridEh::query() const
 QVariant DBGridEh::value(int row, const QString &fieldName) const
 {
     const db::Query *q = query();
-    if (!q || !q->isOpen() || row < 0 || row >= q->recordCount())
+    if (!q || !q->isOpen() || row < 0 || row >= q->rowsRead())
         return QVariant();
     const int c = q->fieldIndex(fieldName);
     return c < 0 ? QVariant() : q->value(row, c);
@@ -280,8 +285,9 @@ void DBGridEh::updateIndicatorWidth()
         m_indicatorWidth = IndicatorMargin;
     else if (q && q->isOpen())
         m_indicatorWidth =
-            fontMetrics().horizontalAdvance(QString::number(q->recordCount())) + IndicatorMargin;
-    verticalHeader()->setFixedWidth(m_indicatorWidth);
+            fontMetrics().horizontalAdvance(QString::number(q->rowsRead())) + IndicatorMargin;
+    if (verticalHeader()->maximumWidth() != m_indicatorWidth)
+        verticalHeader()->setFixedWidth(m_indicatorWidth);
 }
 
 void DBGridEh::setAllowedOperations(Operations ops)
@@ -317,6 +323,26 @@ void DBGridEh::followList(int pos)
     m_following = false;
     scrollTo(idx);
     verticalHeader()->viewport()->update();
+}
+
+void DBGridEh::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // The table view would list every cell of the change to tell a screen
+    // reader of its first: millions for a whole list selected. Its first
+    // cell is told here from the ranges.
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive())
+        return;
+    const auto tell = [this](const QItemSelection &s, QAccessible::Event what) {
+        if (s.isEmpty())
+            return;
+        const QModelIndex first = s.first().topLeft();
+        QAccessibleEvent event(this, what);
+        event.setChild((first.row() + 1) * (m_model->columnCount() + 1) + first.column() + 1);
+        QAccessible::updateAccessibility(&event);
+    };
+    tell(selected, QAccessible::SelectionAdd);
+    tell(deselected, QAccessible::SelectionRemove);
 }
 
 void DBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -387,16 +413,94 @@ QString DBGridEh::titleText(int shownColumn) const
     return caption;
 }
 
-bool DBGridEh::findNext(const FindOptions &options)
+namespace {
+
+// The first cell after `from` (before it, going up) among the rows found,
+// as findCell walks the cells; columns: the shown column of each bit.
+QModelIndex pickFound(const QAbstractItemModel &model, const std::vector<db::Query::Hit> &hits,
+                      const std::vector<int> &columns, const QModelIndex &from,
+                      FindOptions::Direction direction)
+{
+    if (hits.empty())
+        return QModelIndex();
+    const auto cellsOf = [&](const db::Query::Hit &h) {
+        std::vector<int> cells;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (h.fields & (quint64(1) << i))
+                cells.push_back(columns[i]);
+        std::sort(cells.begin(), cells.end());
+        return cells;
+    };
+    const auto at = [&](const db::Query::Hit &h, bool first) {
+        const std::vector<int> cells = cellsOf(h);
+        return model.index(h.pos, first ? cells.front() : cells.back());
+    };
+    if (!from.isValid())
+        return direction == FindOptions::Up ? at(hits.back(), false) : at(hits.front(), true);
+    const int row = from.row(), column = from.column();
+    auto it = std::lower_bound(hits.begin(), hits.end(), row,
+                               [](const db::Query::Hit &h, int r) { return h.pos < r; });
+    if (direction == FindOptions::Up) {
+        if (it != hits.end() && it->pos == row) {
+            const std::vector<int> cells = cellsOf(*it);
+            for (auto c = cells.rbegin(); c != cells.rend(); ++c)
+                if (*c < column)
+                    return model.index(row, *c);
+        }
+        return it == hits.begin() ? QModelIndex() : at(*std::prev(it), false);
+    }
+    auto after = it;
+    if (after != hits.end() && after->pos == row) {
+        for (int c : cellsOf(*after))
+            if (c > column)
+                return model.index(row, c);
+        ++after;
+    }
+    if (after != hits.end())
+        return at(*after, true);
+    if (direction == FindOptions::Down)
+        return QModelIndex();
+    // All goes on from the top and ends at `from` itself.
+    const QModelIndex first = at(hits.front(), true);
+    return first.row() < row || (first.row() == row && first.column() <= column) ? first
+                                                                                 : QModelIndex();
+}
+
+} // namespace
+
+FindResult DBGridEh::find(const FindOptions &options)
 {
     m_lastFind = options;
-    const QModelIndex found = findCell(*m_model, currentIndex(), options);
+    db::Query *q = query();
+    QModelIndex found;
+    if (q && q->isOpen()) {
+        // The list searches its rows in one pass, the texts as the grid
+        // shows them; a check box shows none.
+        std::vector<int> fields, columns;
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            const int src = m_model->sourceColumn(c);
+            if ((options.column >= 0 && c != options.column) || src < 0 || m_model->isCheckBox(c))
+                continue;
+            fields.push_back(src);
+            columns.push_back(c);
+        }
+        bool stopped = false;
+        const std::vector<db::Query::Hit> hits =
+            q->findText(fields, {options.text, options.caseSensitive, options.wholeCell}, &stopped);
+        if (stopped)
+            return FindResult::Stopped;
+        found = pickFound(*m_model, hits, columns, currentIndex(), options.direction);
+    } else {
+        found = findCell(*m_model, currentIndex(), options);
+    }
     if (!found.isValid())
-        return false;
+        return FindResult::NotFound;
     setCurrentIndex(found);
     scrollTo(found);
-    return true;
+    return FindResult::Found;
 }
+
+bool DBGridEh::findNext(const FindOptions &options) { return find(options) == FindResult::Found; }
 
 void DBGridEh::showFindDialog()
 {
@@ -404,7 +508,7 @@ void DBGridEh::showFindDialog()
     for (int i = 0; i < m_model->columnCount(); ++i)
         captions << m_model->definition(i).caption;
     GridFindDialog dialog(
-        captions, [this](const FindOptions &o) { return findNext(o); }, this);
+        captions, [this](const FindOptions &o) { return find(o); }, this);
     dialog.setOptions(m_lastFind);
     ui::execDialog(&dialog);
 }
@@ -459,7 +563,7 @@ void DBGridEh::keyPressEvent(QKeyEvent *e)
         }
         case Qt::Key_Down:
             if (mods == Qt::NoModifier && m_ops.testFlag(Operation::Append)
-                && (rows == 0 || cur.row() == rows - 1)) {
+                && (rows == 0 || cur.row() == lastRow())) {
                 appendRow();
                 return;
             }
@@ -488,17 +592,36 @@ void DBGridEh::keyPressEvent(QKeyEvent *e)
     });
 }
 
+int DBGridEh::lastRow()
+{
+    // While the rest of a list is coming, the last row read is not its
+    // last: the rest is read first.
+    db::Query *q = query();
+    const int rows = m_model->rowCount();
+    if (q && q->isOpen() && !q->isComplete() && currentIndex().row() >= rows - 1)
+        q->readAll();
+    return m_model->rowCount() - 1;
+}
+
 QModelIndex DBGridEh::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     // Tab (and Enter) walk the row, then go on at the next row's first
     // column; they stop at the last cell instead of wrapping to the top.
     const QModelIndex cur = currentIndex();
-    if ((action != MoveNext && action != MovePrevious) || !cur.isValid())
-        return QTableView::moveCursor(action, modifiers);
-    const int rows = m_model->rowCount(), cols = m_model->columnCount();
+    if ((action != MoveNext && action != MovePrevious) || !cur.isValid()) {
+        QModelIndex to = QTableView::moveCursor(action, modifiers);
+        const db::Query *q = query();
+        if ((action == MoveDown || action == MovePageDown || action == MoveEnd) && to.isValid() && q
+            && q->isOpen() && !q->isComplete() && to.row() >= m_model->rowCount() - 1) {
+            q->readAll();
+            to = QTableView::moveCursor(action, modifiers);
+        }
+        return to;
+    }
+    const int cols = m_model->columnCount();
     int r = cur.row(), c = cur.column() + (action == MoveNext ? 1 : -1);
     if (c >= cols) {
-        if (r + 1 >= rows)
+        if (r >= lastRow())
             return cur;
         ++r;
         c = 0;

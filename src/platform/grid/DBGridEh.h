@@ -58,7 +58,9 @@ public:
     // the column's place in it.
     QString titleText(int shownColumn) const;
 
-    // Finds from the current cell and makes the found cell current.
+    // Finds from the current cell and makes the found cell current; a long
+    // search of a big list can be stopped from the wait window.
+    FindResult find(const FindOptions &options);
     bool findNext(const FindOptions &options);
     void showFindDialog();
 
@@ -85,11 +87,16 @@ protected:
     bool viewportEvent(QEvent *e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
 
 private:
     friend class TitleHeader;
     friend class IndicatorHeader;
     void followList(int pos);
+    // The last row of the list (read whole first when the current row is
+    // the last read so far).
+    int lastRow();
     void updateIndicatorWidth();
     void applyColumnWidths();
     void headerPressed(QWidget *header, QMouseEvent *e);

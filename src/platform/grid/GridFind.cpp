@@ -118,7 +118,8 @@ void GridFindDialog::findNext()
     const FindOptions o = options();
     if (o.text.isEmpty() || !m_findNext)
         return;
-    if (!m_findNext(o))
+    // Stopped by the user: nothing to tell.
+    if (m_findNext(o) == FindResult::NotFound)
         ui::showMessage(QStringLiteral("找不到“%1”。").arg(o.text), this);
 }
 

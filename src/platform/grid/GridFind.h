@@ -13,6 +13,8 @@ class QLineEdit;
 
 namespace grid {
 
+enum class FindResult { Found, NotFound, Stopped };
+
 struct FindOptions {
     enum Direction { All, Down, Up };
     QString text;
@@ -34,7 +36,7 @@ QModelIndex findCell(const QAbstractItemModel &model, const QModelIndex &from,
 class GridFindDialog : public QDialog {
     Q_OBJECT
 public:
-    using FindNext = std::function<bool(const FindOptions &)>;
+    using FindNext = std::function<FindResult(const FindOptions &)>;
     // columns: the captions of the grid's shown columns.
     GridFindDialog(const QStringList &columns, FindNext find, QWidget *parent = nullptr);
 
