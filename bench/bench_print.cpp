@@ -89,6 +89,8 @@ struct Fixture {
         list.paramByName(QStringLiteral("rq0")) = QDate(2000, 1, 1);
         list.close();
         list.open();
+        // Listed whole, as it is by the time the operator has ticked it.
+        list.readAll();
         QFile::remove(pdf);
     }
 

@@ -34,4 +34,10 @@ QVariant QueryDataSet::valueAt(int row, int column) const
     return m_query->value(row, column);
 }
 
+bool QueryDataSet::readableFromAnotherThread() const
+{
+    // A result still reading reads on between events, on this thread.
+    return m_query->isOpen() && !m_query->readsAhead() && m_query->isComplete();
+}
+
 } // namespace print

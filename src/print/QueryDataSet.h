@@ -26,8 +26,9 @@ public:
     QVariant value(int row, const QString &column) const override;
     QVariant valueAt(int row, int column) const override;
     // The query's connection serves one thread at a time: another thread
-    // may read while the program's thread leaves the database alone.
-    bool readableFromAnotherThread() const override { return true; }
+    // may read a result read whole while the program's thread leaves the
+    // database alone.
+    bool readableFromAnotherThread() const override;
 
 private:
     db::Query *m_query;
