@@ -126,7 +126,7 @@ QString dateText(const QString &column)
 }
 
 // A number as the lists show it: 15 significant digits, no trailing zeros,
-// an exponent as "1E20" or "1E-5" (one of 15 or more has two digits).
+// an exponent (from 1E15 up and below 1E-4 only) as "1E15" or "1E-5".
 QString numberText(const QString &column)
 {
     const QString g = QStringLiteral("printf('%.15g', %1)").arg(column);
