@@ -218,8 +218,9 @@ TEST_F(MainWindow, AGridKeepsCtrlTabWhileItHasACellToMoveTo)
         QTest::keyClick(grid, c.key, c.mods);
         EXPECT_EQ(main->PageControl1()->currentWidget(), c.page) << c.how;
         EXPECT_EQ(entered, c.entered.isEmpty() ? QStringList() : QStringList{c.entered}) << c.how;
-        if (c.entered.isEmpty())
+        if (c.entered.isEmpty()) {
             EXPECT_EQ(grid->currentIndex().column(), c.nowAt) << c.how;
+        }
     }
 }
 

@@ -281,8 +281,9 @@ TEST_F(Operators, PasswordTypedAndDeletedKeepsTheStoredOne)
             clickRow(1);
             c.keys(edit(3), edit(4));
             for (int i : {3, 4})
-                if (edit(i)->text().isEmpty())
+                if (edit(i)->text().isEmpty()) {
                     EXPECT_EQ(edit(i)->placeholderText(), placeholder) << i;
+                }
             click("spSkinButton1");
             EXPECT_EQ(msgs.texts(), c.message ? QStringList{c.message} : QStringList{});
             EXPECT_EQ(operators()[1].mm, stored);
@@ -380,8 +381,9 @@ TEST_F(Operators, PlainStoredPasswordLogsInOnceAndIsHashed)
         // From now on the hash decides, by the same rule.
         EXPECT_TRUE(logIn(c.code, c.stored.toString()));
         EXPECT_EQ(mmOf(c.code), mm);
-        if (!c.stored.toString().isEmpty())
+        if (!c.stored.toString().isEmpty()) {
             EXPECT_FALSE(logIn(c.code, ""));
+        }
     }
 }
 

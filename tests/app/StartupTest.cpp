@@ -189,8 +189,9 @@ TEST(Startup, RemovesWhatACrashLeftAndNothingElse)
             } else {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("data") == 4);
-                if (e.kind == OtherUsers)
+                if (e.kind == OtherUsers) {
                     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+                }
             }
             if (!e.stale || another)
                 kept << e.path;
@@ -209,7 +210,7 @@ TEST(Startup, RemovesWhatACrashLeftAndNothingElse)
         EXPECT_EQ(app::terminateRequested(), another);
         app::resetTerminateRequest();
         QStringList found;
-        for (const QString &sub : {"tmp", "dat"})
+        for (const QString &sub : {QStringLiteral("tmp"), QStringLiteral("dat")})
             for (const QString &name : QDir(folder.path(sub))
                                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                       | QDir::NoDotAndDotDot))

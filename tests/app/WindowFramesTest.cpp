@@ -256,12 +256,15 @@ TEST(WindowFrames, DISABLED_InsideOpenbox)
         EXPECT_GT(extents[2].toInt(), 0) << what; // a caption bar of openbox
         const QString actions = v.value("_NET_WM_ALLOWED_ACTIONS");
         EXPECT_EQ(actions.contains("_NET_WM_ACTION_CLOSE"), frame.contains("close")) << what;
-        if (frame.contains("minimise"))
+        if (frame.contains("minimise")) {
             EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << what;
-        if (frame.contains("maximise"))
+        }
+        if (frame.contains("maximise")) {
             EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ")) << what;
-        if (frame.contains("maximised"))
+        }
+        if (frame.contains("maximised")) {
             EXPECT_TRUE(v.value("_NET_WM_STATE").contains("_NET_WM_STATE_MAXIMIZED_VERT")) << what;
+        }
     }
 }
 

@@ -243,8 +243,9 @@ TEST(EntryWalk, DateButtonWritesThePickedDateOrNothing)
         EXPECT_TRUE(QTest::qWaitForWindowActive(r.page->window()));
         EXPECT_TRUE(button->isHidden());
         EXPECT_EQ(r.text("Edit9"), ok ? "2024-03-05" : "2020-01-01");
-        if (ok)
+        if (ok) {
             EXPECT_EQ(focused(), "Edit18");
+        }
         // Leaving by Enter hides the button again.
         r.focus("Edit9");
         QTest::keyClick(r.w("Edit9"), Qt::Key_Return);

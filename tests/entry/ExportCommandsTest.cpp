@@ -389,8 +389,9 @@ TEST_F(Export, WorkbookNobodyCanOpenIsWrittenAndItsPlaceTold)
             else
                 entry::ExportGridToFile(&grid.view, true);
             EXPECT_EQ(shell.asked, QStringList{"application/vnd.ms-excel"});
-            if (button)
+            if (button) {
                 EXPECT_EQ(dialogsBeforeAsking, 0) << "asked before the file dialog";
+            }
             EXPECT_TRUE(readXls(file).ok);
             EXPECT_EQ(shell.opened, d.tried ? QStringList{file} : QStringList{});
             EXPECT_EQ(msgs.texts(), QStringList{savedAt(file)});
@@ -428,8 +429,9 @@ TEST_F(Export, ExcelOverwriteQuestionIsAboutTheFinalName)
         EXPECT_EQ(entry::ExportGridToExcel(&grid.view), c.written);
         EXPECT_EQ(msgs.texts().contains("该文件已经存在，要覆盖吗？"), c.asked);
         EXPECT_EQ(readXls(path(c.final)).ok, c.written);
-        if (c.existing && QString(c.existing) != c.final)
+        if (c.existing && QString(c.existing) != c.final) {
             EXPECT_EQ(readAll(path(c.existing)), "old");
+        }
     }
 }
 

@@ -61,7 +61,8 @@ TEST(DesktopApp, AnApplicationIsOneThatXdgMimeNamesAsDefault)
         SCOPED_TRACE(c.body ? c.body : "no xdg-mime");
         XdgMimeOnPath xdgMime(c.body);
         EXPECT_EQ(gridexport::desktopHasApplicationFor(gridexport::XlsMimeType), c.has);
-        if (c.body)
+        if (c.body) {
             EXPECT_EQ(xdgMime.arguments(), "query default application/vnd.ms-excel");
+        }
     }
 }

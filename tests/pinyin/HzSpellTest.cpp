@@ -269,8 +269,9 @@ TEST(PinyinTables, SyllablesAreSortedLowerCaseAndAllUsedOrNamed)
         EXPECT_LE(s.size(), 6u) << n;
         for (char c : s)
             EXPECT_TRUE(c >= 'a' && c <= 'z') << s;
-        if (n > 1)
+        if (n > 1) {
             EXPECT_LT(std::strcmp(PinyinSyllables[n - 1], PinyinSyllables[n]), 0) << s;
+        }
         EXPECT_TRUE(used.count(n) || named.count(s)) << s << " is neither used nor named";
         all.insert(s);
     }

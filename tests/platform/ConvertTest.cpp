@@ -36,8 +36,9 @@ TEST(Convert, Dates)
     for (const Case &c : cases) {
         auto d = core::tryStrToDate(c.text);
         EXPECT_EQ(d.has_value(), c.expected.isValid()) << c.text;
-        if (d)
+        if (d) {
             EXPECT_EQ(*d, c.expected) << c.text;
+        }
     }
     EXPECT_THROW(core::strToDate("x"), ui::AppError);
     EXPECT_FALSE(core::tryStrToDateTime("10000-01-01 0:00:00"));
@@ -119,8 +120,9 @@ TEST(Convert, NumbersAndTrim)
     for (const Case &c : cases) {
         auto v = core::tryStrToFloat(c.text);
         EXPECT_EQ(v.has_value(), c.ok) << c.text;
-        if (v)
+        if (v) {
             EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+        }
     }
     EXPECT_EQ(core::floatToStr(1), "1");
     EXPECT_EQ(core::floatToStr(1.5), "1.5");

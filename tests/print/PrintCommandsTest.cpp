@@ -117,8 +117,9 @@ TEST(BatchPrint, EveryCourierStampsItsBatchNameOnTheTickedRows)
                     << n;
             }
             EXPECT_TRUE(listedMarks(f, 9).sfdy);
-            if (row == 0)
+            if (row == 0) {
                 EXPECT_EQ(m[2].kdmc, "申通E物流");
+            }
         });
         f.choose(courierTable()[row].batchItem.name);
         EXPECT_TRUE(previewed);
@@ -247,8 +248,9 @@ TEST(SinglePrint, GuardAndNoStageNothingAndStillReopenTheList)
         EXPECT_EQ(f.msgs.texts(), c.questions);
         EXPECT_TRUE(f.answers.seen.isEmpty());
         EXPECT_EQ(opened, 1);
-        if (c.rowAfter)
+        if (c.rowAfter) {
             EXPECT_EQ(list().fieldByName("iid").asInteger(), c.rowAfter);
+        }
         ASSERT_EQ(f.stagedRows().size(), 1);
         EXPECT_EQ(f.stagedRows()[0]["hbxh"].toInt(), 2);
         EXPECT_EQ(app::state().PrintCourierName, "顺丰速运");

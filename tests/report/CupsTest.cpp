@@ -372,8 +372,9 @@ TEST_F(CupsPrint, FormComesOutAtItsSizeWithTheTextInPlace)
         EXPECT_EQ(options.value(QStringLiteral("media")), c.media);
         EXPECT_EQ(options.value(QStringLiteral("landscape"), QStringLiteral("false")),
                   c.landscape ? QStringLiteral("true") : QStringLiteral("false"));
-        if (c.landscape)
+        if (c.landscape) {
             EXPECT_EQ(options.value(QStringLiteral("orientation-requested")), QStringLiteral("4"));
+        }
         EXPECT_EQ(options.value(QStringLiteral("print-scaling")), QStringLiteral("none"));
 
         // The sheet is the form's paper.

@@ -107,8 +107,9 @@ TEST_P(FitCase, LaysOutWholeLines)
     QStringList lines;
     for (const FitLine &l : fit.lines)
         lines << l.text;
-    if (!c.lines.isEmpty())
+    if (!c.lines.isEmpty()) {
         EXPECT_EQ(lines, c.lines);
+    }
     EXPECT_EQ(lines.size(), c.count) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(fit.clipped, c.clipped);
     const double set = c.ob.font.pointSize;
@@ -145,8 +146,9 @@ TEST_P(FitCase, LaysOutWholeLines)
         EXPECT_EQ(shown, withoutSpace(c.text));
     }
     // Latin lines end between words unless a word is longer than a line.
-    if (c.text.contains(QLatin1String("Room")))
+    if (c.text.contains(QLatin1String("Room"))) {
         EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
+    }
 }
 
 // The size chosen is the largest of the steps from the set size down that
@@ -164,8 +166,9 @@ TEST_P(FitCase, ChoosesTheLargestStepThatFits)
     EXPECT_EQ(fitsAt(fit.pointSize), !fit.clipped);
     for (double size = c.ob.font.pointSize; size > fit.pointSize; size -= fitStep)
         EXPECT_FALSE(fitsAt(size)) << size;
-    if (fit.clipped)
+    if (fit.clipped) {
         EXPECT_DOUBLE_EQ(fit.pointSize, minPointSize(c.ob));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FitCase, ::testing::ValuesIn(cases()), [](const auto &info) {
