@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "db/Query.h"
-#include "report/ReportDataSet.h"
+#include "reportmodel/ReportDataSet.h"
 
 namespace print {
 

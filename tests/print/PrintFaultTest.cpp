@@ -10,7 +10,7 @@
 #include "print/Staging.h"
 #include "report/Report.h"
 #include "report/ReportPreview.h"
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QCoreApplication>
 #include <QDate>

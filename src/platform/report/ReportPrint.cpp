@@ -1,7 +1,7 @@
 #include "report/ReportPrint.h"
 
 #include "core/SafeFile.h"
-#include "report/ReportRender.h"
+#include "reportmodel/ReportRender.h"
 #include "ui/Dialogs.h"
 #include "ui/MsgBox.h"
 #include "ui_PrintDialog.h"

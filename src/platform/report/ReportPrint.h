@@ -4,9 +4,9 @@
 // dialog. QtPrintSupport is a widgets module: printing sits with the
 // windows, on the print job (PrintJob.h) and the printer descriptions
 // (PrinterOptions.h) of the report's model.
-#include "report/PreparedReport.h"
-#include "report/PrintJob.h"
-#include "report/PrinterOptions.h"
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/PrintJob.h"
+#include "reportmodel/PrinterOptions.h"
 
 #include <QDialog>
 #include <QPageLayout>

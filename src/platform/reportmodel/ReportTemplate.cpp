@@ -1,4 +1,4 @@
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include "core/SafeFile.h"
 

@@ -1,8 +1,8 @@
 // The designer's document without a window: selecting, moving, aligning,
 // distributing, snapping, the clipboard, properties of several objects,
 // the form picture's place, and that each change is one undo step.
-#include "report/DesignDocument.h"
-#include "ReportTestUtil.h"
+#include "reportmodel/DesignDocument.h"
+#include "support/ReportUtil.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -517,4 +517,29 @@ TEST(DesignDocument, FormPictureByTwoReferencePoints)
     EXPECT_EQ(templateVersionFor(t), 3);
     doc.setFormRect(QRectF());
     EXPECT_EQ(templateVersionFor(t), 1) << "stretched again: older programs read it";
+}
+
+TEST(DesignHistoryTest, IdenticalCheckpointsMergeAndARoundTripIsNoStep)
+{
+    ReportTemplate a;
+    a.objects = {rt::textObject(QStringLiteral("x"), 0, 0)};
+    DesignHistory h;
+    h.reset(a);
+    ReportTemplate b = a;
+    h.record(b, QStringLiteral("drag:1")); // unchanged: nothing
+    EXPECT_EQ(h.steps(), 0);
+    for (int i = 1; i <= 3; ++i) {
+        b.objects[0].rect.moveLeft(i);
+        h.record(b, QStringLiteral("drag:1"));
+    }
+    EXPECT_EQ(h.steps(), 1);
+    b.objects[0].rect.moveLeft(0); // dragged back to where it began
+    h.record(b, QStringLiteral("drag:1"));
+    EXPECT_EQ(h.steps(), 0);
+    b.objects[0].rect.moveLeft(7);
+    h.record(b, QStringLiteral("drag:2"));
+    h.endMerge();
+    b.objects[0].rect.moveLeft(8);
+    h.record(b, QStringLiteral("drag:2"));
+    EXPECT_EQ(h.steps(), 2);
 }

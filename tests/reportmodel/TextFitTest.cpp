@@ -1,10 +1,8 @@
 // Text objects laid out in their boxes: wrapped between Chinese characters
 // and at spaces, shrunk step by step before whole lines are dropped,
-// aligned as set, and printed exactly as laid out.
-#include "report/TextFit.h"
-#include "ReportTestUtil.h"
-#include "report/PreparedReport.h"
-#include "report/ReportRender.h"
+// aligned as set.
+#include "reportmodel/TextFit.h"
+#include "support/ReportUtil.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -14,17 +12,6 @@ using namespace report;
 namespace {
 
 const QString kEllipsis(QChar(0x2026));
-
-ReportObject textBox(double w, double h, double pt, bool wrap, double minFont = 0,
-                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
-{
-    ReportObject ob = rt::textObject(QString(), 10, 10, w, h);
-    ob.font.pointSize = pt;
-    ob.wordWrap = wrap;
-    ob.minFontSize = minFont;
-    ob.align = align;
-    return ob;
-}
 
 QString withoutSpace(QString s)
 {
@@ -52,44 +39,44 @@ QVector<Case> cases()
     const QString company = QStringLiteral("深圳市某某某电子科技有限责任公司");
     // clang-format off
     return {
-        {"empty", QString(), textBox(40, 6.5, 12, false), {}, 0, 12, false},
-        {"short name", QStringLiteral("张三"), textBox(41.4, 6.5, 12, false),
+        {"empty", QString(), rt::textBox(40, 6.5, 12, false), {}, 0, 12, false},
+        {"short name", QStringLiteral("张三"), rt::textBox(41.4, 6.5, 12, false),
          {QStringLiteral("张三")}, 1, 12, false},
-        {"company name wraps to two lines", company, textBox(40, 10, 10.5, true),
+        {"company name wraps to two lines", company, rt::textBox(40, 10, 10.5, true),
          {QStringLiteral("深圳市某某某电子科技"), QStringLiteral("有限责任公司")}, 2, 10.5, false},
-        {"third address line shrinks the font", kLongAddress, textBox(92, 11, 10, true),
+        {"third address line shrinks the font", kLongAddress, rt::textBox(92, 11, 10, true),
          {kLongAddress.mid(0, 30), kLongAddress.mid(30, 30), kLongAddress.mid(60)}, 3, 8.5,
          false},
         {"address lines of the value kept",
          QStringLiteral("上海市浦东新区\n张江高科技园区碧波路690号\r\n3号楼1203室"),
-         textBox(92, 11, 10, true),
+         rt::textBox(92, 11, 10, true),
          {QStringLiteral("上海市浦东新区"), QStringLiteral("张江高科技园区碧波路690号"),
           QStringLiteral("3号楼1203室")},
          3, 8.5, false},
         {"Latin phrase breaks at spaces",
          QStringLiteral("Room 1203, Tower B, International Trade Center, 88 Jianguo Road"),
-         textBox(60, 11, 10, true), {}, 2, 10, false},
+         rt::textBox(60, 11, 10, true), {}, 2, 10, false},
         {"Latin word longer than the line breaks at characters",
-         QStringLiteral("Supercalifragilisticexpialidocious"), textBox(20, 20, 10, true), {}, 3,
+         QStringLiteral("Supercalifragilisticexpialidocious"), rt::textBox(20, 20, 10, true), {}, 3,
          10, false},
         {"mixed Chinese, Latin and digits",
          QStringLiteral("王小明 Tel 13812345678 上海市徐汇区漕溪北路88号 Suite 1203"),
-         textBox(60, 11, 10, true), {}, 2, 10, false},
+         rt::textBox(60, 11, 10, true), {}, 2, 10, false},
         {"phone numbers shrink on one line", QStringLiteral("13812345678 0755-12345678"),
-         textBox(40, 6.5, 10.5, false), {QStringLiteral("13812345678 0755-12345678")}, 1, 0,
+         rt::textBox(40, 6.5, 10.5, false), {QStringLiteral("13812345678 0755-12345678")}, 1, 0,
          false},
-        {"date fits", QStringLiteral("2024-05-01"), textBox(28, 6.5, 10.5, false),
+        {"date fits", QStringLiteral("2024-05-01"), rt::textBox(28, 6.5, 10.5, false),
          {QStringLiteral("2024-05-01")}, 1, 10.5, false},
         {"one line too long at the minimum is cut with an ellipsis",
-         company + QStringLiteral("南山分公司"), textBox(30, 6.5, 10, false), {}, 1, 7, true},
+         company + QStringLiteral("南山分公司"), rt::textBox(30, 6.5, 10, false), {}, 1, 7, true},
         {"wrapped text too long at the minimum keeps whole lines",
-         kLongAddress + kLongAddress, textBox(92, 11, 10, true), {}, 3, 7, true},
-        {"the template's minimum size is kept", kLongAddress, textBox(92, 11, 10, true, 9.5),
+         kLongAddress + kLongAddress, rt::textBox(92, 11, 10, true), {}, 3, 7, true},
+        {"the template's minimum size is kept", kLongAddress, rt::textBox(92, 11, 10, true, 9.5),
          {kLongAddress.mid(0, 27), kLongAddress.mid(27, 26) + kEllipsis}, 2, 9.5, true},
         {"a minimum above the set size never shrinks", company,
-         textBox(40, 6.5, 10.5, false, 20), {company.left(9) + kEllipsis}, 1, 10.5, true},
+         rt::textBox(40, 6.5, 10.5, false, 20), {company.left(9) + kEllipsis}, 1, 10.5, true},
         {"box lower than a line shows its first line whole", QStringLiteral("张三"),
-         textBox(20, 2, 12, false), {QStringLiteral("张三")}, 1, 12 * 0.7, true},
+         rt::textBox(20, 2, 12, false), {QStringLiteral("张三")}, 1, 12 * 0.7, true},
     };
     // clang-format on
 }
@@ -194,7 +181,7 @@ TEST(TextFit, LinesFollowTheAlignment)
     for (Qt::Alignment ha : hs) {
         for (Qt::Alignment va : vs) {
             SCOPED_TRACE(int(ha | va));
-            const TextFit fit = fitText(text, textBox(w, h, 10.5, true, 0, ha | va));
+            const TextFit fit = fitText(text, rt::textBox(w, h, 10.5, true, 0, ha | va));
             ASSERT_EQ(fit.lines.size(), 2);
             for (const FitLine &l : fit.lines) {
                 expectPlaced(ha, Qt::AlignLeft, Qt::AlignRight, l.rect.left(),
@@ -209,71 +196,18 @@ TEST(TextFit, LinesFollowTheAlignment)
 
 TEST(TextFit, EmptyOrFlatBoxShowsNothing)
 {
-    EXPECT_TRUE(fitText(QStringLiteral("张三"), textBox(0, 6, 10, false)).lines.isEmpty());
-    const TextFit flat = fitText(QStringLiteral("张三"), textBox(30, 0, 10, true));
+    EXPECT_TRUE(fitText(QStringLiteral("张三"), rt::textBox(0, 6, 10, false)).lines.isEmpty());
+    const TextFit flat = fitText(QStringLiteral("张三"), rt::textBox(30, 0, 10, true));
     EXPECT_TRUE(flat.lines.isEmpty());
     EXPECT_TRUE(flat.clipped);
 }
 
 TEST(TextFit, DefaultMinimumIsSeventyPercent)
 {
-    ReportObject ob = textBox(10, 10, 12, false);
+    ReportObject ob = rt::textBox(10, 10, 12, false);
     EXPECT_DOUBLE_EQ(minPointSize(ob), 12 * 0.7);
     ob.minFontSize = 9;
     EXPECT_DOUBLE_EQ(minPointSize(ob), 9);
     ob.minFontSize = 14; // never grows
     EXPECT_DOUBLE_EQ(minPointSize(ob), 12);
-}
-
-// The printed page carries the laid-out lines at their places: a third
-// address line inside the box in a smaller font, not sliced at its bottom;
-// a line cut short with its ellipsis.
-TEST(TextFit, PrintedPageDrawsTheFittedLines)
-{
-    ReportTemplate t; // A4 with margins: they shift the lines too
-    t.page.marginLeft = 5;
-    t.page.marginTop = 3;
-    ReportObject address = textBox(92, 11, 10, true);
-    address.text = QStringLiteral("[sfrdz]");
-    address.rect.moveTo(20, 40);
-    ReportObject company = textBox(40, 10, 10.5, true, 0, Qt::AlignRight | Qt::AlignVCenter);
-    company.text = QStringLiteral("[sfrdwmc]");
-    company.rect.moveTo(130, 60);
-    ReportObject contents = textBox(30, 6.5, 10, false, 0, Qt::AlignHCenter | Qt::AlignBottom);
-    contents.text = QStringLiteral("[fhnr]");
-    contents.rect.moveTo(20, 80);
-    t.objects = {address, company, contents};
-
-    MemoryDataSet data;
-    data.setColumns({QStringLiteral("sfrdz"), QStringLiteral("sfrdwmc"), QStringLiteral("fhnr")});
-    data.addRow({QStringLiteral("上海市浦东新区\n张江高科技园区碧波路690号\n3号楼1203室"),
-                 QStringLiteral("深圳市某某某电子科技有限责任公司"),
-                 QStringLiteral("手机壳、数据线、充电器各两件，易碎请轻放")});
-    const PreparedReport prepared = prepareReport(t, &data);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("fit.pdf"));
-    QString error;
-    ASSERT_TRUE(printSheets(prepared, {0}, {QString(), pdf}, &error)) << error.toStdString();
-    const QVector<rt::PdfPage> pages = rt::pdfWords(pdf);
-    ASSERT_EQ(pages.size(), 1);
-
-    for (int k = 0; k < t.objects.size(); ++k) {
-        const ReportObject &ob = t.objects[k];
-        const QRectF box = objectRectMm(t.page, ob);
-        const TextFit fit = fitText(prepared.pages[0][k], ob);
-        ASSERT_FALSE(fit.lines.isEmpty());
-        // The third prints one line cut short at the minimum size.
-        EXPECT_EQ(fit.clipped, k == 2);
-        EXPECT_EQ(fit.lines.size() == 1, k == 2);
-        for (const FitLine &l : fit.lines) {
-            SCOPED_TRACE(l.text.toStdString());
-            const rt::PdfWord *w = pages[0].find(l.text);
-            ASSERT_TRUE(w);
-            const QRectF mm(w->box.topLeft() / rt::ptPerMm, w->box.size() / rt::ptPerMm);
-            EXPECT_NEAR(mm.left(), box.left() + l.rect.left(), 0.3);
-            EXPECT_NEAR(mm.right(), box.left() + l.rect.right(), 0.3);
-            EXPECT_GE(mm.top(), box.top() - 0.3);
-            EXPECT_LE(mm.bottom(), box.bottom() + 0.3);
-        }
-    }
 }

@@ -1,4 +1,4 @@
-#include "report/PrinterOptions.h"
+#include "reportmodel/PrinterOptions.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "report/ReportRender.h"
+#include "reportmodel/ReportRender.h"
 
-#include "report/TextFit.h"
+#include "reportmodel/TextFit.h"
 
 #include <QFontDatabase>
 #include <QPainter>

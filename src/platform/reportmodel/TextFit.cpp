@@ -1,6 +1,6 @@
-#include "report/TextFit.h"
+#include "reportmodel/TextFit.h"
 
-#include "report/ReportRender.h"
+#include "reportmodel/ReportRender.h"
 
 #include <QFontMetricsF>
 #include <QHash>

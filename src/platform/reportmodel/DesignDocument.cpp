@@ -1,4 +1,4 @@
-#include "report/DesignDocument.h"
+#include "reportmodel/DesignDocument.h"
 
 #include <QLineF>
 

@@ -1,4 +1,4 @@
-#include "report/ReportDataSet.h"
+#include "reportmodel/ReportDataSet.h"
 
 namespace report {
 

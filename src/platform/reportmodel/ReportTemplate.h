@@ -3,7 +3,7 @@
 // the objects drawn on every page. Lengths are millimetres; object
 // positions count from the top-left corner inside the margins, so the
 // margins shift the whole print against the paper.
-#include "report/LoadResult.h"
+#include "reportmodel/LoadResult.h"
 
 #include <QByteArray>
 #include <QImage>

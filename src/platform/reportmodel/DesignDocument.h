@@ -10,7 +10,7 @@
 // the paper, as the canvas and its rulers show them; an object's stored
 // box counts from the margins. Stored positions and sizes are kept to a
 // tenth of a millimetre.
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,6 +1,6 @@
-#include "report/PreparedReport.h"
+#include "reportmodel/PreparedReport.h"
 
-#include "report/ReportDataSet.h"
+#include "reportmodel/ReportDataSet.h"
 
 #include <QDate>
 #include <QDateTime>

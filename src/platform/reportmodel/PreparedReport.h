@@ -1,7 +1,7 @@
 #pragma once
 // Prepared pages: the template's layout once, and per page the text of
 // every object with its field references filled in from one data row.
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QStringList>
 #include <QVariant>

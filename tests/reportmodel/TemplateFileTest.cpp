@@ -1,12 +1,9 @@
-// The template file: round trip, refusal of files that are not sound
-// templates, and how the report component loads them.
-#include "ReportTestUtil.h"
-#include "report/Report.h"
+// The template file: what its version says, paper sizes, refusal of
+// files that are not sound templates, a save that fails.
+#include "reportmodel/ReportTemplate.h"
+#include "support/ReportUtil.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,46 +14,6 @@ using namespace report;
 
 namespace {
 
-QByteArray pictureBytes(const char *format)
-{
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::yellow);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return buffer.data();
-}
-
-ReportTemplate richTemplate()
-{
-    ReportTemplate t;
-    t.page.paper = QStringLiteral("Custom");
-    t.page.paperWidth = 127.3;
-    t.page.paperHeight = 230.1;
-    t.page.orientation = QPageLayout::Landscape;
-    t.page.marginLeft = 3.7;
-    t.page.marginTop = 1.1;
-    QString error;
-    EXPECT_TRUE(setFormPicture(t.form, pictureBytes("PNG"), &error)) << error.toStdString();
-    t.form.print = true;
-    ReportObject text =
-        rt::textObject(QStringLiteral("收件人：[tbyhm] <b>[[x]"), 10.1, 20.2, 55.5, 6.6);
-    text.name = QStringLiteral("tbyhm");
-    text.font = {QStringLiteral("黑体"), 11.5, true, true, true};
-    text.align = Qt::AlignRight | Qt::AlignBottom;
-    text.wordWrap = true;
-    text.minFontSize = 8.5;
-    ReportObject line;
-    line.kind = ReportObject::Line;
-    line.rect = QRectF(5, 60, 100.3, -2.2);
-    line.lineWidth = 0.45;
-    ReportObject rect;
-    rect.kind = ReportObject::Rect;
-    rect.rect = QRectF(1, 2, 3, 4);
-    t.objects = {text, line, rect};
-    return t;
-}
-
 bool firstObjectHas(const QJsonObject &o, const char *key)
 {
     return o[QLatin1String("objects")].toArray()[0].toObject().contains(QLatin1String(key));
@@ -64,36 +21,10 @@ bool firstObjectHas(const QJsonObject &o, const char *key)
 
 } // namespace
 
-TEST(TemplateFile, SavedAndLoadedAgainIsEqual)
-{
-    const ReportTemplate t = richTemplate();
-    ReportTemplate back;
-    ASSERT_TRUE(readTemplate(writeTemplate(t), &back).ok());
-    EXPECT_EQ(back, t);
-    EXPECT_FALSE(back.form.image.isNull());
-
-    // The same through a file and the report component.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("st.rmf"));
-    QString error;
-    ASSERT_TRUE(saveTemplateFile(t, path, &error)) << error.toStdString();
-    Report r;
-    ASSERT_TRUE(r.LoadReportFile(path));
-    EXPECT_EQ(r.reportTemplate(), t);
-    EXPECT_EQ(r.fileName(), path);
-
-    // JPEG pictures are kept as they are too.
-    ReportTemplate j;
-    ASSERT_TRUE(setFormPicture(j.form, pictureBytes("JPEG"), &error));
-    ASSERT_TRUE(readTemplate(writeTemplate(j), &back).ok());
-    EXPECT_EQ(back.form.format, QByteArray("jpeg"));
-    EXPECT_EQ(back, j);
-}
-
 TEST(TemplateFile, MinimumFontSizeIsOptionalAndRaisesTheVersionOnlyWhenSet)
 {
     // Without the key the file stays version 1 and older programs read it.
-    ReportTemplate t = richTemplate();
+    ReportTemplate t = rt::richTemplate();
     t.objects[0].minFontSize = 0;
     QJsonObject o = QJsonDocument::fromJson(writeTemplate(t)).object();
     EXPECT_EQ(o[QLatin1String("version")].toInt(), 1);
@@ -112,7 +43,7 @@ TEST(TemplateFile, MinimumFontSizeIsOptionalAndRaisesTheVersionOnlyWhenSet)
 TEST(TemplateFile, FormPicturePlaceIsOptionalAndRaisesTheVersionOnlyWhenSet)
 {
     // Stretched over the page: no key, and the version the rest needs.
-    ReportTemplate t = richTemplate();
+    ReportTemplate t = rt::richTemplate();
     QJsonObject o = QJsonDocument::fromJson(writeTemplate(t)).object();
     EXPECT_EQ(o[QLatin1String("version")].toInt(), 2);
     EXPECT_FALSE(o[QLatin1String("form")].toObject().contains(QLatin1String("rect")));
@@ -154,9 +85,9 @@ class TemplateRefused : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(TemplateRefused, WithReason)
 {
-    QJsonObject o = QJsonDocument::fromJson(writeTemplate(richTemplate())).object();
+    QJsonObject o = QJsonDocument::fromJson(writeTemplate(rt::richTemplate())).object();
     GetParam().change(o);
-    ReportTemplate out = richTemplate();
+    ReportTemplate out = rt::richTemplate();
     out.objects.clear();
     const ReportTemplate before = out;
     const LoadResult r = readTemplate(QJsonDocument(o).toJson(), &out);
@@ -288,59 +219,12 @@ TEST(TemplateFile, OversizedFileIsNotRead)
     EXPECT_EQ(readTemplate(big, &out).status, LoadResult::NotOurFormat);
 }
 
-TEST(LoadReportFile, MissingFileLeavesTheLastReport)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sf.rmf"));
-    QString error;
-    ASSERT_TRUE(saveTemplateFile(richTemplate(), path, &error));
-    Report r;
-    // ".rmf" is added to a name without extension.
-    ASSERT_TRUE(r.LoadReportFile(dir.filePath(QStringLiteral("sf"))));
-    EXPECT_EQ(r.fileName(), path);
-
-    rt::MessageLog log;
-    for (const QString &missing :
-         {dir.filePath(QStringLiteral("st.rmf")), dir.filePath(QStringLiteral("st")),
-          dir.path()}) { // a folder is no file
-        const LoadResult load = r.LoadReportFile(missing);
-        EXPECT_EQ(load.status, LoadResult::Missing) << missing.toStdString();
-        EXPECT_FALSE(load.refused());
-    }
-    EXPECT_EQ(r.reportTemplate(), richTemplate());
-    EXPECT_EQ(r.fileName(), path);
-    EXPECT_TRUE(log.calls.isEmpty());
-}
-
-TEST(LoadReportFile, NewReportIsEmptyAndBoundToTheFileItReplaces)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bad.rmf"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("RMF binary\x01\x02");
-    f.close();
-
-    Report r;
-    r.setReportTemplate(richTemplate());
-    const LoadResult load = r.LoadReportFile(path);
-    ASSERT_EQ(load.status, LoadResult::NotOurFormat);
-    EXPECT_EQ(r.reportTemplate(), richTemplate());
-    r.startNewReport(load.file);
-    EXPECT_EQ(r.reportTemplate(), ReportTemplate());
-    EXPECT_EQ(r.fileName(), path);
-    // Saving writes a template of ours over the refused file.
-    QString error;
-    ASSERT_TRUE(r.saveReportFile(r.fileName(), &error)) << error.toStdString();
-    EXPECT_TRUE(Report().LoadReportFile(path));
-}
-
 TEST(SaveTemplate, FailedSaveReportsAndLeavesNoFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("no/such/folder/st.rmf"));
     QString error;
-    EXPECT_FALSE(saveTemplateFile(richTemplate(), path, &error));
+    EXPECT_FALSE(saveTemplateFile(rt::richTemplate(), path, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(path));
 }

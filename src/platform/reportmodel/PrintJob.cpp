@@ -1,4 +1,4 @@
-#include "report/PrintJob.h"
+#include "reportmodel/PrintJob.h"
 
 #include <QRegularExpression>
 

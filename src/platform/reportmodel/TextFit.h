@@ -5,7 +5,7 @@
 // one resolution, whatever device shows it: renderPage draws exactly
 // these lines on the screen at any zoom, on the printer and in a PDF, and
 // the designer asks the same function whether a sample fits.
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -3,7 +3,7 @@
 // pages a print choice selects and the order of the sheets, the page the
 // printer is given and the options the job carries. Printing the sheets
 // is ReportPrint's (QtPrintSupport, a widgets module).
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QPageLayout>
 #include <QPair>

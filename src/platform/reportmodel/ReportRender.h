@@ -1,7 +1,7 @@
 #pragma once
 // The one page renderer: the preview, the designer, the printer and the
 // PDF export all draw pages through renderPage.
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QFont>
 #include <QStringList>
