@@ -1,6 +1,6 @@
 #include "GenDb.h"
 
-#include "controls/HzSpell.h"
+#include "waybill/HzSpell.h"
 #include "core/AppConfig.h"
 #include "db/Connection.h"
 #include "print/CourierTable.h"

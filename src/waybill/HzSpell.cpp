@@ -1,6 +1,6 @@
-#include "controls/HzSpell.h"
+#include "waybill/HzSpell.h"
 
-#include "controls/PinyinData.h"
+#include "waybill/PinyinData.h"
 #include "core/Gbk.h"
 
 namespace hzspell {

@@ -4,7 +4,7 @@
 // 20923 GBK ideographs, 20909 with a reading; 421 syllables.
 // Syllables kept for readings that no character here uses: aes, ceok, myeon, uu.
 // clang-format off
-#include "controls/PinyinData.h"
+#include "waybill/PinyinData.h"
 
 namespace hzspell {
 
