@@ -6,6 +6,7 @@
 #include "app/TFormmain.h"
 #include "controls/FormWait.h"
 #include "core/AppSetup.h"
+#include "ui/AppSetup.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
 
@@ -95,7 +96,7 @@ int ProgramMain(int &argc, char **argv, Wiring wiring)
     if (!core::disableCoreDumps())
         qWarning("Tesmark: core dumps could not be turned off");
     Application a(argc, argv);
-    core::setupApplication();
+    ui::setupApplication();
     int code = 0;
     {
         Program program(std::move(wiring));
@@ -109,7 +110,7 @@ int ProgramMain(int &argc, char **argv, Wiring wiring)
             program.finish();
         } catch (const std::exception &e) {
             // Nothing catches this any more: the platform's box, exit code 1.
-            ui::messageBox(ui::errorText(e), QStringLiteral("Application Error"),
+            ui::messageBox(core::errorText(e), QStringLiteral("Application Error"),
                            QMessageBox::Critical);
             code = 1;
         }

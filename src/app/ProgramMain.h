@@ -26,7 +26,7 @@ public:
     void start();
     // Shows the main window (its show handler runs the login).
     void show();
-    // After the message loop: writes the settings. Throws ui::AppError when
+    // After the message loop: writes the settings. Throws core::AppError when
     // they cannot be written.
     void finish();
 

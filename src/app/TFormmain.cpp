@@ -182,8 +182,11 @@ void TFormmain::FormCreate()
         raise();
         activateWindow();
     });
-    if (m_instance->anotherRunning())
+    if (m_instance->anotherRunning()) {
+        if (!m_instance->message().isEmpty())
+            ui::showMessage(m_instance->message());
         requestTerminate(m_instance->accessRefused());
+    }
     // Only while this program holds the database's lock: then no other
     // program of this folder is writing anything.
     if (m_instance->lock().isHeld())
