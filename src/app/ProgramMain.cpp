@@ -11,13 +11,10 @@
 #include "ui/MsgBox.h"
 
 #include <QApplication>
-#include <QTimer>
 
 namespace app {
 
 namespace {
-bool g_terminate = false;
-bool g_leaveSettingsFile = false;
 TFormlogin *g_login = nullptr;
 
 // The application object: an error that no handler caught ends the event,
@@ -33,24 +30,6 @@ public:
     }
 };
 } // namespace
-
-void requestTerminate(bool leaveSettingsFile)
-{
-    g_terminate = true;
-    g_leaveSettingsFile = g_leaveSettingsFile || leaveSettingsFile;
-    // Carried out at the loop's next turn; modal loops close as cancelled.
-    if (QWidget *modal = QApplication::activeModalWidget())
-        if (auto *dlg = qobject_cast<QDialog *>(modal))
-            QTimer::singleShot(0, dlg, [dlg] { dlg->done(QDialog::Rejected); });
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-}
-
-bool terminateRequested() { return g_terminate; }
-void resetTerminateRequest()
-{
-    g_terminate = false;
-    g_leaveSettingsFile = false;
-}
 
 TFormlogin *loginDialog() { return g_login; }
 
@@ -80,13 +59,14 @@ void Program::start()
     m_main->install(std::move(m_wiring));
     m_login = std::make_unique<TFormlogin>();
     g_login = m_login.get();
+    m_main->setLoginDialog(m_login.get());
 }
 
 void Program::show() { m_main->showMaximized(); }
 
 void Program::finish()
 {
-    if (m_global && !g_leaveSettingsFile)
+    if (m_global && !settingsFileLeftAlone())
         m_global->SaveSettings();
 }
 
