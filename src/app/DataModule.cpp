@@ -1,5 +1,6 @@
 #include "app/DataModule.h"
 
+#include "ui/Errors.h"
 #include "waybill/Statements.h"
 
 namespace app {
@@ -46,6 +47,7 @@ Tdbhouse::Tdbhouse(QObject *parent) : QObject(parent)
     // between events; a range of entry dates that covers most of the table
     // is read in key order, not through its index.
     qalldd.setReadsAhead(true);
+    connect(&qalldd, &db::Query::readFailed, this, &ui::showErrorBox);
     qalldd.setWideRangeColumn(QStringLiteral("tb_ddb"), QStringLiteral("sjcjrq"));
     if (!g_dbhouse)
         g_dbhouse = this;

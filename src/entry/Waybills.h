@@ -32,7 +32,7 @@ using waybill::WaybillFields;
 // Save-new's writes: the fields as a new waybill with the next serial,
 // entered today, unprinted and unticked, and both books brought up to date,
 // all stored together or nothing. The quantity must convert to a number
-// (else ui::AppError, nothing stored).
+// (else core::AppError, nothing stored).
 void saveNewWaybill(const WaybillFields &f);
 
 // Save-modify's writes: waybill iid rewritten from the fields with the

@@ -83,7 +83,7 @@ void previewTemplate(const CourierProfile &courier, const QString &courierName)
     // nothing can be printed or marked on a blank form.
     const report::LoadResult load = r->LoadReportFile(core::programDir() + courier.templatePath());
     if (load.refused())
-        throw ui::AppError(QStringLiteral("报表模板无法载入：") + templateLoadMessage(load));
+        throw core::AppError(QStringLiteral("报表模板无法载入：") + templateLoadMessage(load));
     MarkingWhilePreviewed marking(r, courierName);
     r->ShowReportPreview();
 }
@@ -201,7 +201,7 @@ void EditPrintTemplate(const CourierProfile &courier)
     // take opens the designer on an empty template bound to it, after a
     // warning, so that saving there replaces it.
     if (load.status == report::LoadResult::Unreadable)
-        throw ui::AppError(templateLoadMessage(load));
+        throw core::AppError(templateLoadMessage(load));
     if (load.refused()) {
         r->startNewReport(load.file);
         ui::messageBox(templateLoadMessage(load), QString::fromLatin1(ui::appTitle()),

@@ -238,7 +238,7 @@ TEST_F(PrintFlow, FileThatCannotBeWrittenGetsAMessage)
 
 TEST_F(PrintFlow, HookErrorStopsThePrint)
 {
-    report.setPrintHook([] { throw ui::AppError(QStringLiteral("数据库错误")); });
+    report.setPrintHook([] { throw core::AppError(QStringLiteral("数据库错误")); });
     rt::MessageLog log;
     rt::PrintDialogAnswer answer([&](PrintChoice &c) {
         c.target = {QString(), pdf};

@@ -1,6 +1,6 @@
-#include "ui/Progress.h"
+#include "core/Progress.h"
 
-namespace ui {
+namespace core {
 
 namespace {
 Progress::Observer g_observer;
@@ -50,4 +50,4 @@ bool Progress::step(qint64 done, qint64 total)
     return !m_cancelled;
 }
 
-} // namespace ui
+} // namespace core

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace ui {
+namespace core {
 
 class Progress {
 public:
@@ -52,4 +52,4 @@ private:
     qint64 m_lastTold = -IntervalMs;
 };
 
-} // namespace ui
+} // namespace core
