@@ -10,12 +10,12 @@
 //
 // Names follow bench/run: "<op>/program/<zoom %>" and "<op>/qpainter/<zoom %>".
 #include "BenchSupport.h"
-#include "report/DesignDocument.h"
 #include "report/DesignRuler.h"
 #include "report/PageZoom.h"
 #include "report/Report.h"
 #include "report/ReportDesigner.h"
-#include "report/ReportRender.h"
+#include "reportmodel/DesignDocument.h"
+#include "reportmodel/ReportRender.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // PinyinInitials over the whole region list (data/regions.tsv), in
 // characters per second, beside a plain byte copy of the same GBK text.
-#include "controls/HzSpell.h"
+#include "waybill/HzSpell.h"
 #include "core/Gbk.h"
 
 #include <QDir>

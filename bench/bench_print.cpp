@@ -25,7 +25,7 @@
 #include "report/Report.h"
 #include "report/ReportPreview.h"
 #include "report/ReportPrint.h"
-#include "report/ReportRender.h"
+#include "reportmodel/ReportRender.h"
 
 #include <QAction>
 #include <QDate>

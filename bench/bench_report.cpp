@@ -6,12 +6,12 @@
 // Names follow bench/run: "reportpdf/program/1000" and
 // "reportpdf/qpainter/1000"; bench/run prints their ratio.
 #include "BenchSupport.h"
-#include "report/PreparedReport.h"
 #include "report/Report.h"
-#include "report/ReportDataSet.h"
 #include "report/ReportPrint.h"
-#include "report/ReportRender.h"
-#include "report/TextFit.h"
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/ReportDataSet.h"
+#include "reportmodel/ReportRender.h"
+#include "reportmodel/TextFit.h"
 
 #include <QDate>
 #include <QElapsedTimer>

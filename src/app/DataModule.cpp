@@ -1,5 +1,8 @@
 #include "app/DataModule.h"
 
+#include "ui/Errors.h"
+#include "waybill/Statements.h"
+
 namespace app {
 
 namespace {
@@ -44,6 +47,7 @@ Tdbhouse::Tdbhouse(QObject *parent) : QObject(parent)
     // between events; a range of entry dates that covers most of the table
     // is read in key order, not through its index.
     qalldd.setReadsAhead(true);
+    connect(&qalldd, &db::Query::readFailed, this, &ui::showErrorBox);
     qalldd.setWideRangeColumn(QStringLiteral("tb_ddb"), QStringLiteral("sjcjrq"));
     if (!g_dbhouse)
         g_dbhouse = this;
@@ -75,31 +79,11 @@ void Tdbhouse::openWhenShown(db::Query &q)
 Tdbhouse *dbhouse() { return g_dbhouse; }
 void setDbhouse(Tdbhouse *d) { g_dbhouse = d; }
 
-void setSql(db::Query &q, std::initializer_list<QString> lines)
-{
-    q.close();
-    q.sql().clear();
-    for (const QString &l : lines)
-        q.sql().add(l);
-}
+void setSql(db::Query &q, std::initializer_list<QString> lines) { waybill::setSql(q, lines); }
 
-void reopenWaybillList()
-{
-    db::Query &list = dbhouse()->qalldd;
-    list.close();
-    if (list.sql().count() > 0)
-        list.open();
-}
+void reopenWaybillList() { waybill::reopenList(dbhouse()->qalldd); }
 
-qint64 NextWaybillSerial()
-{
-    db::Query &qs = dbhouse()->qs;
-    setSql(qs, {QStringLiteral("select max(hbxh) as expr1001  from tb_ddb ")});
-    qs.open();
-    const qint64 v = qs.fieldByName(QStringLiteral("expr1001")).asInteger();
-    qs.close();
-    return v == 0 ? 1 : v + 1;
-}
+qint64 NextWaybillSerial() { return waybill::nextSerial(dbhouse()->qs); }
 
 ProgramState &state()
 {

@@ -11,7 +11,7 @@ public:
     explicit TGlobal(QString iniPath);
 
     void LoadSettings();
-    // Throws ui::AppError("Unable to write to <path>") when the file cannot
+    // Throws core::AppError("Unable to write to <path>") when the file cannot
     // be written.
     void SaveSettings();
 

@@ -3,7 +3,7 @@
 #include "ui_TFormlogin.h"
 
 #include "app/DataModule.h"
-#include "app/ProgramMain.h"
+#include "app/Terminate.h"
 #include "core/AppConfig.h"
 #include "core/Password.h"
 #include "ui/Errors.h"

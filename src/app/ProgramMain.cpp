@@ -6,17 +6,15 @@
 #include "app/TFormmain.h"
 #include "controls/FormWait.h"
 #include "core/AppSetup.h"
+#include "ui/AppSetup.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
 
 #include <QApplication>
-#include <QTimer>
 
 namespace app {
 
 namespace {
-bool g_terminate = false;
-bool g_leaveSettingsFile = false;
 TFormlogin *g_login = nullptr;
 
 // The application object: an error that no handler caught ends the event,
@@ -32,24 +30,6 @@ public:
     }
 };
 } // namespace
-
-void requestTerminate(bool leaveSettingsFile)
-{
-    g_terminate = true;
-    g_leaveSettingsFile = g_leaveSettingsFile || leaveSettingsFile;
-    // Carried out at the loop's next turn; modal loops close as cancelled.
-    if (QWidget *modal = QApplication::activeModalWidget())
-        if (auto *dlg = qobject_cast<QDialog *>(modal))
-            QTimer::singleShot(0, dlg, [dlg] { dlg->done(QDialog::Rejected); });
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-}
-
-bool terminateRequested() { return g_terminate; }
-void resetTerminateRequest()
-{
-    g_terminate = false;
-    g_leaveSettingsFile = false;
-}
 
 TFormlogin *loginDialog() { return g_login; }
 
@@ -79,13 +59,14 @@ void Program::start()
     m_main->install(std::move(m_wiring));
     m_login = std::make_unique<TFormlogin>();
     g_login = m_login.get();
+    m_main->setLoginDialog(m_login.get());
 }
 
 void Program::show() { m_main->showMaximized(); }
 
 void Program::finish()
 {
-    if (m_global && !g_leaveSettingsFile)
+    if (m_global && !settingsFileLeftAlone())
         m_global->SaveSettings();
 }
 
@@ -95,7 +76,7 @@ int ProgramMain(int &argc, char **argv, Wiring wiring)
     if (!core::disableCoreDumps())
         qWarning("Tesmark: core dumps could not be turned off");
     Application a(argc, argv);
-    core::setupApplication();
+    ui::setupApplication();
     int code = 0;
     {
         Program program(std::move(wiring));
@@ -109,7 +90,7 @@ int ProgramMain(int &argc, char **argv, Wiring wiring)
             program.finish();
         } catch (const std::exception &e) {
             // Nothing catches this any more: the platform's box, exit code 1.
-            ui::messageBox(ui::errorText(e), QStringLiteral("Application Error"),
+            ui::messageBox(core::errorText(e), QStringLiteral("Application Error"),
                            QMessageBox::Critical);
             code = 1;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's main block: start-up in its order, the message loop and
 // the shutdown that writes the settings.
+#include "app/Terminate.h"
 #include "app/Wiring.h"
 
 #include <QString>
@@ -26,7 +27,7 @@ public:
     void start();
     // Shows the main window (its show handler runs the login).
     void show();
-    // After the message loop: writes the settings. Throws ui::AppError when
+    // After the message loop: writes the settings. Throws core::AppError when
     // they cannot be written.
     void finish();
 
@@ -45,15 +46,6 @@ private:
 
 // The whole run; returns the exit code.
 int ProgramMain(int &argc, char **argv, Wiring wiring);
-
-// Ending the program is a request carried out by the message loop; a modal
-// dialog that meets it closes as cancelled. A start refused for want of
-// rights to the program's files leaves the settings file alone: the run
-// changed nothing, and writing where the user may not would only add a
-// second message.
-void requestTerminate(bool leaveSettingsFile = false);
-bool terminateRequested();
-void resetTerminateRequest(); // for tests
 
 TFormlogin *loginDialog();
 

@@ -8,7 +8,7 @@
 #include "app/HelpWindow.h"
 #include "app/LoginWindow.h"
 #include "app/OperatorsWindow.h"
-#include "app/ProgramMain.h"
+#include "app/Terminate.h"
 #include "core/AppConfig.h"
 #include "core/Convert.h"
 #include "core/SingleInstance.h"
@@ -182,8 +182,11 @@ void TFormmain::FormCreate()
         raise();
         activateWindow();
     });
-    if (m_instance->anotherRunning())
+    if (m_instance->anotherRunning()) {
+        if (!m_instance->message().isEmpty())
+            ui::showMessage(m_instance->message());
         requestTerminate(m_instance->accessRefused());
+    }
     // Only while this program holds the database's lock: then no other
     // program of this folder is writing anything.
     if (m_instance->lock().isHeld())
@@ -256,8 +259,8 @@ void TFormmain::FormShow()
     // 2. The login.
     st.LoginOk = false;
     // A pending end closes the login dialog at once: it is not shown.
-    if (TFormlogin *login = loginDialog(); login && !terminateRequested())
-        ui::execDialog(login);
+    if (m_login && !terminateRequested())
+        ui::execDialog(m_login);
     if (!st.LoginOk)
         return;
     // 3. Status bar.

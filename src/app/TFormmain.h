@@ -24,6 +24,8 @@ class SingleInstance;
 
 namespace app {
 
+class TFormlogin;
+
 // The main window's page control. It tells a change of page made by the
 // operator (a click on a tab, the tab bar's keys, Ctrl+Tab / Ctrl+Shift+Tab
 // from the pages) from one made by the program, which sets nothing up.
@@ -59,6 +61,8 @@ public:
     Wiring &wiring() { return m_wiring; }
     // Runs one of the wiring's commands when it is filled.
     void run(Wiring::Command Wiring::*command);
+    // The login dialog that the start-up shows once the database is open.
+    void setLoginDialog(TFormlogin *login) { m_login = login; }
 
     // The installed pages and print part; null when not installed.
     entry::EntryPage *entryPage() const { return m_entryPage; }
@@ -103,6 +107,7 @@ private:
     print::PrintPart *m_printPart = nullptr;
     QLabel *m_panels[3] = {};
     core::SingleInstance *m_instance = nullptr;
+    TFormlogin *m_login = nullptr;
     bool m_shown = false;
 };
 

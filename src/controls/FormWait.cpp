@@ -2,8 +2,8 @@
 
 #include "ui_TFrmWait.h"
 
+#include "core/Progress.h"
 #include "db/BusyWait.h"
-#include "ui/Progress.h"
 #include "ui/WindowFrame.h"
 
 #include <QCoreApplication>
@@ -209,8 +209,8 @@ void showLongWork()
     };
     static Before before;
     static bool shown = false;
-    ui::Progress::setObserver([](const ui::Progress::Report &r) {
-        if (r.event == ui::Progress::Event::Ended) {
+    core::Progress::setObserver([](const core::Progress::Report &r) {
+        if (r.event == core::Progress::Event::Ended) {
             if (shown && g_wait) {
                 g_wait->setCancellable(false);
                 g_wait->setWaitNote(before.note);

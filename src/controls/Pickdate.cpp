@@ -53,10 +53,10 @@ void TBrDateForm::stepYears(int years)
     const QDate cur = GetDate();
     const QDate d(cur.year() + years, cur.month(), cur.day());
     if (!d.isValid())
-        throw ui::AppError(QStringLiteral("'%1-%2-%3' is not a valid date")
-                               .arg(cur.year() + years)
-                               .arg(cur.month())
-                               .arg(cur.day()));
+        throw core::AppError(QStringLiteral("'%1-%2-%3' is not a valid date")
+                                 .arg(cur.year() + years)
+                                 .arg(cur.month())
+                                 .arg(cur.day()));
     ui->Calendar->setSelectedDate(d);
     ui->Calendar->setCurrentPage(d.year(), d.month());
 }

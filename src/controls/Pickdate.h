@@ -38,7 +38,7 @@ protected:
 
 private:
     void stepMonths(int months);
-    // Throws ui::AppError when the day does not exist in that year.
+    // Throws core::AppError when the day does not exist in that year.
     void stepYears(int years);
 
     std::unique_ptr<Ui::TBrDateForm> ui;

@@ -65,22 +65,4 @@ void openProvinceRegions(db::Query &q, const QString &province)
     q.open();
 }
 
-std::optional<QHash<QString, QString>> readBookRow(db::Query &q, const QString &table,
-                                                   const QString &name)
-{
-    app::setSql(
-        q, {QStringLiteral("select * from ") + table + QStringLiteral(" where tbyhm= :tbyhm ")});
-    q.paramByName(QStringLiteral("tbyhm")).setAsString(name);
-    q.open();
-    if (q.isEmpty()) {
-        q.close();
-        return std::nullopt;
-    }
-    QHash<QString, QString> row;
-    for (int c = 0; c < q.fieldCount(); ++c)
-        row.insert(q.fieldName(c), q.field(c).asString());
-    q.close();
-    return row;
-}
-
 } // namespace entry

@@ -5,6 +5,8 @@
 // to a province. The typed text always travels as a bound LIKE pattern, so
 // no character of it can change the statement; "%" and "_" still act as
 // wildcards and letter case does not count.
+#include "waybill/AddressBooks.h"
+
 #include <QHash>
 #include <QString>
 
@@ -36,9 +38,7 @@ void openRegionLookup(db::Query &q, const QString &selectField, const QString &t
 // the order of entry.
 void openProvinceRegions(db::Query &q, const QString &province);
 
-// The first row of the book table with exactly this name, as texts by
-// column name (NULL gives ""); nothing when the book lacks the name.
-std::optional<QHash<QString, QString>> readBookRow(db::Query &q, const QString &table,
-                                                   const QString &name);
+// The address-book row of a name belongs to the waybill module.
+using waybill::readBookRow;
 
 } // namespace entry

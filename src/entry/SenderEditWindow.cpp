@@ -3,7 +3,7 @@
 #include "ui_TFormbjmjxx.h"
 
 #include "app/DataModule.h"
-#include "controls/HzSpell.h"
+#include "waybill/HzSpell.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
 #include "ui/WindowFrame.h"

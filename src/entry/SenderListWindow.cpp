@@ -192,7 +192,7 @@ void TFormmjxx::deleteCurrentSender()
 {
     db::Query &q = app::dbhouse()->qmjxx;
     if (!q.isOpen() || q.isEmpty())
-        throw ui::AppError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        throw core::AppError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     q.deleteRow(q.currentRow());
 }
 

@@ -3,6 +3,8 @@
 // waybill, rewriting a loaded one, deleting one, keeping both address
 // books up to date, and the commands that fill the waybill list.
 #include "grid/ColumnMapModel.h"
+#include "waybill/AddressBooks.h"
+#include "waybill/Columns.h"
 
 #include <QDateTime>
 #include <QString>
@@ -18,68 +20,19 @@ class DBGridEh;
 
 namespace entry {
 
-// What the entry page holds, one text per field.
-struct WaybillFields {
-    // Sender.
-    QString sender;         // comjjr, the sender book's key
-    QString senderCompany;  // Edit1
-    QString senderProvince; // combobox1
-    QString senderCity;     // combobox2
-    QString senderDistrict; // combobox3
-    QString senderStreet;   // Edit3
-    QString senderPhone;    // Edit4
-    QString senderMobile;   // Edit5
-    QString origin;         // Edit16
-    QString senderPostcode; // Edit17
-    QString senderRemark;   // Edit18
-    QString clerk;          // Edit8
-    // Shipment.
-    QString contents;  // Edit6
-    QString quantity;  // Edit7
-    QString date;      // Edit9
-    QString weight;    // Edit14
-    QString fee;       // Edit15
-    QString waybillNo; // Edit12
-    QString orderNo;   // Edit24
-    // Recipient.
-    QString recipient;         // comsjr, the recipient book's key
-    QString destination;       // comcs
-    QString recipientCompany;  // Edit2
-    QString recipientProvince; // combobox5
-    QString recipientCity;     // combobox6
-    QString recipientDistrict; // combobox7
-    QString recipientStreet;   // Edit13
-    QString recipientPhone;    // Edit10
-    QString recipientMobile;   // Edit11
-    QString recipientPostcode; // Edit19
-    QString recipientRemark;   // Edit20
-
-    // Province, city, district and street joined without separator.
-    QString recipientAddress() const;
-};
-
-// A column of a table and the field that holds its text; tables of these
-// both write the fields into rows and read rows back into fields.
-struct ColumnField {
-    const char *column;
-    QString WaybillFields::*field;
-};
-using ColumnFields = std::vector<ColumnField>;
-
-enum class AddressBook { Sender, Recipient };
-
-// The book's table, tb_fhrxxb or tb_shrxxb.
-QString bookTable(AddressBook book);
-
-// The book's columns that mirror the sender's or the recipient's fields:
-// company, regions, street, telephones, city, postcode and remark (the
-// name, its initials and the clerk aside).
-const ColumnFields &bookColumns(AddressBook book);
+// The waybill's fields, columns and address books belong to the waybill
+// module; the entry page uses them by these names.
+using waybill::AddressBook;
+using waybill::bookColumns;
+using waybill::bookTable;
+using waybill::ColumnField;
+using waybill::ColumnFields;
+using waybill::WaybillFields;
 
 // Save-new's writes: the fields as a new waybill with the next serial,
 // entered today, unprinted and unticked, and both books brought up to date,
 // all stored together or nothing. The quantity must convert to a number
-// (else ui::AppError, nothing stored).
+// (else core::AppError, nothing stored).
 void saveNewWaybill(const WaybillFields &f);
 
 // Save-modify's writes: waybill iid rewritten from the fields with the

@@ -2,6 +2,8 @@
 // The 23 courier forms the program prints on: for each, its caption as a
 // default courier, its three menu items, the courier names its prints
 // stamp, its template file and the staging columns of its single print.
+#include "waybill/Columns.h"
+
 #include <QString>
 
 #include <array>
@@ -9,7 +11,7 @@
 namespace print {
 
 // Which staging columns a print fills (27, 29 or 31 of them).
-enum class FieldSet { BasicFieldSet, SenderCityFieldSet, PostcodeFieldSet };
+using FieldSet = waybill::FieldSet;
 
 struct MenuItemDef {
     const char *name;    // the item's objectName

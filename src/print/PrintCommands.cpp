@@ -11,11 +11,10 @@
 #include "report/Report.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
+#include "waybill/Marking.h"
 
 #include <QAction>
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace print {
 
@@ -48,9 +47,9 @@ bool listHasRows()
 // opened from the designer must not stamp waybills.
 class MarkingWhilePreviewed {
 public:
-    explicit MarkingWhilePreviewed(report::Report *r) : m_report(r)
+    MarkingWhilePreviewed(report::Report *r, const QString &courierName) : m_report(r)
     {
-        m_report->setPrintHook(&MarkWaybillsPrinted);
+        m_report->setPrintHook([courierName] { MarkWaybillsPrinted(courierName); });
     }
     ~MarkingWhilePreviewed() { m_report->setPrintHook(nullptr); }
 
@@ -74,7 +73,9 @@ QString templateLoadMessage(const report::LoadResult &load)
 // The report component of the main window's print part.
 report::Report *printReport() { return app::Formmain()->printPart()->rmkdst; }
 
-void previewTemplate(const CourierProfile &courier)
+// Shows the courier's template in the preview; printing from it marks
+// the staged waybills with the courier name.
+void previewTemplate(const CourierProfile &courier, const QString &courierName)
 {
     report::Report *r = printReport();
     // A missing file loads nothing: the preview shows the report held. A
@@ -82,17 +83,64 @@ void previewTemplate(const CourierProfile &courier)
     // nothing can be printed or marked on a blank form.
     const report::LoadResult load = r->LoadReportFile(core::programDir() + courier.templatePath());
     if (load.refused())
-        throw ui::AppError(QStringLiteral("报表模板无法载入：") + templateLoadMessage(load));
-    MarkingWhilePreviewed marking(r);
+        throw core::AppError(QStringLiteral("报表模板无法载入：") + templateLoadMessage(load));
+    MarkingWhilePreviewed marking(r, courierName);
     r->ShowReportPreview();
 }
 
 } // namespace
 
-void PrintSingleWaybill(const CourierProfile &courier)
+void printWaybill(const CourierProfile &courier, qint64 waybill)
 {
     app::Tdbhouse *d = app::dbhouse();
-    db::Query &list = d->qalldd;
+    {
+        // The previous job's row stays unless this one is staged.
+        db::Connection::Transaction t(d->adoacccon);
+        emptyStaging();
+        Stager stager(courier.singleSet, PrintJob::Single);
+        stager.stage(waybill);
+        stager.finish();
+        t.commit();
+    }
+    d->qcx.close();
+    d->qkdst.close(); // the report opens it afresh on the row just staged
+    previewTemplate(courier, courier.singleCourierName());
+}
+
+void stageTickedWaybills(const db::Query &waybills)
+{
+    app::Tdbhouse *d = app::dbhouse();
+    const int rows = waybills.recordCount();
+    {
+        WaitProgress wait(QStringLiteral("请稍候"), rows, ProgressFrom);
+        // The job is staged whole or not at all: a failure leaves the
+        // previous job's rows.
+        db::Connection::Transaction t(d->adoacccon);
+        emptyStaging();
+        Stager stager(FieldSet::PostcodeFieldSet, PrintJob::Batch);
+        const int tick = columnOf(waybills, "sfxz");
+        const int key = columnOf(waybills, "iid");
+        // Positions run in the order the list shows, a grid's sort
+        // included, so the staged keys follow it.
+        for (int pos = 0; pos < rows; ++pos) {
+            if (waybills.value(pos, tick).toBool())
+                stager.stage(waybills.value(pos, key).toLongLong());
+            wait.step(pos + 1);
+        }
+        stager.finish();
+        t.commit();
+    }
+    d->qcx.close();
+    db::Query &staged = d->qkdst;
+    staged.close();
+    staged.sql().clear();
+    staged.sql().add(QLatin1String(StagedRowsInOrderSql));
+    staged.open();
+}
+
+void PrintSingleWaybill(const CourierProfile &courier)
+{
+    db::Query &list = app::dbhouse()->qalldd;
     withClosingStep(
         [&] {
             if (!listHasRows())
@@ -103,18 +151,8 @@ void PrintSingleWaybill(const CourierProfile &courier)
             if (!ui::askYesNo(question, app::Formmain()))
                 return;
             app::state().PrintCourierName = courier.singleCourierName();
-            {
-                // The previous job's row stays unless this one is staged.
-                db::Connection::Transaction t(d->adoacccon);
-                emptyStaging();
-                Stager stager(courier.singleSet, PrintJob::Single);
-                stager.stage(list.value(list.currentRow(), columnOf(list, "iid")).toLongLong());
-                stager.finish();
-                t.commit();
-            }
-            d->qcx.close();
-            d->qkdst.close(); // the report opens it afresh on the row just staged
-            previewTemplate(courier);
+            printWaybill(courier,
+                         list.value(list.currentRow(), columnOf(list, "iid")).toLongLong());
         },
         [&] {
             app::reopenWaybillList();
@@ -126,38 +164,12 @@ void PrintSingleWaybill(const CourierProfile &courier)
 
 bool stageSelectedWaybills(const CourierProfile &courier)
 {
-    app::Tdbhouse *d = app::dbhouse();
-    db::Query &list = d->qalldd;
+    db::Query &list = app::dbhouse()->qalldd;
     if (!listHasRows())
         return false;
     app::state().PrintCourierName = courier.batchCourierName();
-    {
-        const int rows = list.recordCount();
-        WaitProgress wait(QStringLiteral("请稍候"), rows, ProgressFrom);
-        // The job is staged whole or not at all: a failure leaves the
-        // previous job's rows.
-        db::Connection::Transaction t(d->adoacccon);
-        emptyStaging();
-        Stager stager(FieldSet::PostcodeFieldSet, PrintJob::Batch);
-        const int tick = columnOf(list, "sfxz");
-        const int key = columnOf(list, "iid");
-        // Positions run in the order the list shows, a grid's sort
-        // included, so the staged keys follow it.
-        for (int pos = 0; pos < rows; ++pos) {
-            if (list.value(pos, tick).toBool())
-                stager.stage(list.value(pos, key).toLongLong());
-            wait.step(pos + 1);
-        }
-        stager.finish();
-        t.commit();
-    }
+    stageTickedWaybills(list);
     list.last(); // where the walk leaves the list
-    d->qcx.close();
-    db::Query &staged = d->qkdst;
-    staged.close();
-    staged.sql().clear();
-    staged.sql().add(QLatin1String(StagedRowsInOrderSql));
-    staged.open();
     return true;
 }
 
@@ -167,7 +179,7 @@ void PrintSelectedWaybills(const CourierProfile &courier)
     withClosingStep(
         [&] {
             if (stageSelectedWaybills(courier))
-                previewTemplate(courier);
+                previewTemplate(courier, courier.batchCourierName());
         },
         [&] {
             app::reopenWaybillList();
@@ -189,7 +201,7 @@ void EditPrintTemplate(const CourierProfile &courier)
     // take opens the designer on an empty template bound to it, after a
     // warning, so that saving there replaces it.
     if (load.status == report::LoadResult::Unreadable)
-        throw ui::AppError(templateLoadMessage(load));
+        throw core::AppError(templateLoadMessage(load));
     if (load.refused()) {
         r->startNewReport(load.file);
         ui::messageBox(templateLoadMessage(load), QString::fromLatin1(ui::appTitle()),
@@ -200,78 +212,7 @@ void EditPrintTemplate(const CourierProfile &courier)
     r->OpenReportDesigner({stagedColumnCaptions(), sampleStagedRows(courier.singleSet)});
 }
 
-namespace {
-
-const char *const kMarkOne = "update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ";
-const char *const kMarkStaged = "update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh in "
-                                "(select hbxh from tb_fhzb where iid between :first and :last) ";
-
-// qupdy given a marking statement and the job's courier name and mark.
-void prepareMarking(const char *sql)
-{
-    db::Query &q = app::dbhouse()->qupdy;
-    app::setSql(q, {QLatin1String(sql)});
-    q.paramByName(QStringLiteral("kdmc")).setAsString(app::state().PrintCourierName);
-    q.paramByName(QStringLiteral("sfdy")).setAsInteger(1);
-}
-
-// Waybills marked by one statement: the wait window counts them.
-constexpr qint64 MarkedPerStatement = 10000;
-
-// Marks the waybills of every staged row, a set statement per range of
-// staged keys (about MarkedPerStatement rows each).
-void markStagedRows(WaitProgress &wait)
-{
-    qint64 first = 0, last = -1, rows = 0;
-    {
-        db::Query range(&app::dbhouse()->adoacccon);
-        range.sql().add(QStringLiteral("select min(iid), max(iid), count(*) from tb_fhzb"));
-        range.open();
-        first = range.field(0).asInteger();
-        last = range.field(1).asInteger();
-        rows = range.field(2).asInteger();
-    }
-    if (rows == 0)
-        return;
-    const qint64 blocks = (rows + MarkedPerStatement - 1) / MarkedPerStatement;
-    const qint64 width = (last - first) / blocks + 1;
-    prepareMarking(kMarkStaged);
-    db::Query &q = app::dbhouse()->qupdy;
-    for (qint64 b = 0; b < blocks; ++b) {
-        const qint64 from = first + b * width;
-        q.paramByName(QStringLiteral("first")).setAsInteger(from);
-        q.paramByName(QStringLiteral("last")).setAsInteger(std::min(last, from + width - 1));
-        q.execSQL();
-        wait.step(int(std::min(rows, (b + 1) * MarkedPerStatement)));
-    }
-}
-
-// Marks the waybill of each staged row by itself: a row that fails stays
-// unmarked and the others are marked.
-void markStagedRowsOneByOne()
-{
-    app::Tdbhouse *d = app::dbhouse();
-    db::Query &staged = d->qkdst;
-    prepareMarking(kMarkOne);
-    db::Query &q = d->qupdy;
-    db::Param serial = q.paramByName(QStringLiteral("hbxh"));
-    const db::Field stagedSerial = staged.fieldByName(QStringLiteral("hbxh"));
-    staged.first();
-    while (!staged.eof()) {
-        try {
-            serial.setAsInteger(stagedSerial.asInteger());
-            q.execSQL();
-        } catch (const std::exception &) {
-            if (!d->adoacccon.transactionAlive())
-                throw;
-        }
-        staged.next();
-    }
-}
-
-} // namespace
-
-void MarkWaybillsPrinted()
+void MarkWaybillsPrinted(const QString &courierName)
 {
     app::Tdbhouse *d = app::dbhouse();
     db::Query &staged = d->qkdst;
@@ -283,13 +224,14 @@ void MarkWaybillsPrinted()
         db::Connection::Transaction t(d->adoacccon);
         if (!staged.isEmpty()) {
             try {
-                markStagedRows(wait);
+                waybill::markStagedRows(d->adoacccon, d->qupdy, courierName,
+                                        [&wait](int marked) { wait.step(marked); });
             } catch (const std::exception &) {
                 // A waybill that refuses its mark undoes only the statement
                 // it was in: the rows are then marked one at a time.
                 if (!d->adoacccon.transactionAlive())
                     throw;
-                markStagedRowsOneByOne();
+                waybill::markStagedRowsOneByOne(d->adoacccon, d->qupdy, staged, courierName);
             }
         }
         t.commit();

@@ -1,7 +1,7 @@
 #pragma once
 // The report data-set adapter over a query: the templates read the staged
 // rows of qkdst through it.
-#include "report/ReportDataSet.h"
+#include "reportmodel/ReportDataSet.h"
 
 #include <QObject>
 

@@ -279,7 +279,7 @@ TEST(Backup, FailuresKeepTheDatabaseAndWriteNoDate)
          "数据库备份没有成功！"},
         {"failure between compaction and replacement",
          [](BackupFixture &) {
-             app::backupBeforeReplaceHook() = [] { throw ui::AppError("simulated"); };
+             app::backupBeforeReplaceHook() = [] { throw core::AppError("simulated"); };
          },
          {},
          "数据库备份失败"},

@@ -3,7 +3,7 @@
 
 #include "controls/FormWait.h"
 #include "controls/Pickdate.h"
-#include "ui/Progress.h"
+#include "core/Progress.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -130,10 +130,10 @@ TEST(WaitWindow, ShowsWithTextAndHidesWithEmptyText)
 
 TEST(WaitWindow, LongWorkShowsItsProgressAndACancelWhereItCanStop)
 {
-    const ui::Progress::Observer before = ui::Progress::observer();
+    const core::Progress::Observer before = core::Progress::observer();
     showLongWork();
-    const ui::Progress::Observer tell = ui::Progress::observer();
-    using E = ui::Progress::Event;
+    const core::Progress::Observer tell = core::Progress::observer();
+    using E = core::Progress::Event;
     const auto step = [&](qint64 done, bool cancellable, qint64 ms) {
         return tell({E::Step, "请稍候", done, 10, cancellable, ms});
     };
@@ -177,7 +177,7 @@ TEST(WaitWindow, LongWorkShowsItsProgressAndACancelWhereItCanStop)
     EXPECT_EQ(w->text(), "正在导出");
     EXPECT_EQ(w->progressText(), "");
     ShowWait("");
-    ui::Progress::setObserver(before);
+    core::Progress::setObserver(before);
 }
 
 } // namespace

@@ -426,7 +426,7 @@ TEST(StartupChild, StartAsAnotherUser)
         try {
             program->finish();
         } catch (const std::exception &e) {
-            tellParent("message:" + ui::errorText(e));
+            tellParent("message:" + core::errorText(e));
         }
     }
     ui::setMsgHook(nullptr);
@@ -467,7 +467,7 @@ TEST(Startup, UnwritableSettingsFailAtTheEnd)
     {
         RunningProgram run;
         QDir().mkdir(run.folder().iniPath());
-        EXPECT_THROW(run.program().finish(), ui::AppError);
+        EXPECT_THROW(run.program().finish(), core::AppError);
     }
     // A read-only file, also when root runs the program: reported, untouched.
     RunningProgram run;
@@ -480,7 +480,7 @@ TEST(Startup, UnwritableSettingsFailAtTheEnd)
     try {
         run.program().finish();
         ADD_FAILURE() << "no error";
-    } catch (const ui::AppError &e) {
+    } catch (const core::AppError &e) {
         EXPECT_EQ(e.message(), "Unable to write to " + ini);
     }
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

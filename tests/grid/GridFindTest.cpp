@@ -3,11 +3,11 @@
 // agreeing with the cells the grid shows; and a find stopped from the wait
 // window.
 #include "grid/GridFind.h"
+#include "core/Progress.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
 #include "grid/DBGridEh.h"
-#include "ui/Progress.h"
 
 #include "support/Hooks.h"
 #include "support/ScratchDatabase.h"
@@ -142,8 +142,8 @@ TEST_F(GridFind, AFindStoppedFromTheWaitWindowSaysNothingAndStaysPut)
 {
     openList(true);
     int heard = 0;
-    const ui::Progress::Observer before = ui::Progress::observer();
-    ui::Progress::setObserver([&](const ui::Progress::Report &r) {
+    const core::Progress::Observer before = core::Progress::observer();
+    core::Progress::setObserver([&](const core::Progress::Report &r) {
         ++heard;
         EXPECT_TRUE(r.cancellable);
         return false; // the user stops it at once
@@ -157,7 +157,7 @@ TEST_F(GridFind, AFindStoppedFromTheWaitWindowSaysNothingAndStaysPut)
     };
     grid.setCurrentIndex(cell(5, 0));
     QTest::keyClick(&grid, Qt::Key_F, Qt::ControlModifier);
-    ui::Progress::setObserver(before);
+    core::Progress::setObserver(before);
     EXPECT_GT(heard, 0);
     EXPECT_EQ(grid.currentIndex(), cell(5, 0));
     EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();

@@ -1,6 +1,6 @@
 // Unit HzSpell: examples, edge cases, telling rows, tables.
-#include "controls/HzSpell.h"
-#include "controls/PinyinData.h"
+#include "waybill/HzSpell.h"
+#include "waybill/PinyinData.h"
 #include "core/Gbk.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // data/regions.tsv, the region rows of tb_csmcb: the bz
 // conventions and the pinyin initials of every name.
-#include "controls/HzSpell.h"
+#include "waybill/HzSpell.h"
 #include "core/Gbk.h"
 
 #include <QDir>

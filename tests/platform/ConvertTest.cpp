@@ -40,14 +40,14 @@ TEST(Convert, Dates)
             EXPECT_EQ(*d, c.expected) << c.text;
         }
     }
-    EXPECT_THROW(core::strToDate("x"), ui::AppError);
+    EXPECT_THROW(core::strToDate("x"), core::AppError);
     EXPECT_FALSE(core::tryStrToDateTime("10000-01-01 0:00:00"));
     EXPECT_EQ(*core::tryStrToDateTime("9999-12-31 23:59:59"),
               QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
     auto message = [](auto convert) {
         try {
             convert();
-        } catch (const ui::AppError &e) {
+        } catch (const core::AppError &e) {
             return e.message();
         }
         return QString();

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
+#include "ui/MsgBox.h"
 
 #include <QTemporaryDir>
 
@@ -169,6 +170,31 @@ TEST_F(DbTest, EditsAreWrittenByKeyAndSortingReordersTheList)
     count.sql().add("select count(*) as c from t");
     count.open();
     EXPECT_EQ(count.fieldByName("c").asInteger(), 3);
+}
+
+// The data layer shows nothing: a value the table refuses is handed back to
+// the caller (the grid shows it), and the row keeps its value.
+TEST_F(DbTest, ARefusedEditIsToldToTheCallerAndShowsNothing)
+{
+    insert("a", 1, qint64(1), QVariant(), false);
+    db::Query q(&conn);
+    q.sql().add("select * from t order by iid");
+    q.open();
+    db::DataSource model(&q);
+    model.setEditable(true);
+    int boxes = 0;
+    ui::setMsgHook([&](const ui::MsgCall &) {
+        ++boxes;
+        return QMessageBox::Ok;
+    });
+    const QModelIndex k = model.index(0, q.fieldIndex("k"));
+    EXPECT_FALSE(model.setData(k, "abc", Qt::EditRole));
+    EXPECT_EQ(model.writeError(), "'abc' is not a valid integer value");
+    EXPECT_EQ(q.asString(0, q.fieldIndex("k")), "1");
+    EXPECT_TRUE(model.setData(k, 5, Qt::EditRole));
+    EXPECT_TRUE(model.writeError().isEmpty());
+    ui::setMsgHook(nullptr);
+    EXPECT_EQ(boxes, 0);
 }
 
 TEST_F(DbTest, WrongKeyMissingFileAndIntegrity)

@@ -5,7 +5,6 @@
 
 #include "core/InstanceLock.h"
 #include "core/SingleInstance.h"
-#include "ui/MsgBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,19 +62,6 @@ struct Folders {
     QString db() const { return program.path() + QStringLiteral("/dat/dzxcb.mdb"); }
 };
 
-// Records the message boxes of one scope instead of showing them.
-struct Messages {
-    QStringList texts;
-    Messages()
-    {
-        ui::setMsgHook([this](const ui::MsgCall &c) {
-            texts << c.text;
-            return QMessageBox::Ok;
-        });
-    }
-    ~Messages() { ui::setMsgHook(nullptr); }
-};
-
 int modeOf(const QString &path)
 {
     struct stat st;
@@ -127,10 +113,6 @@ TEST(InstanceChild, Start)
     if (own.startsWith(QLatin1String("/tmp/tesmark-test-")))
         QDir(own).removeRecursively();
     qputenv("XDG_RUNTIME_DIR", qgetenv("TESMARK_CHILD_RUNTIME"));
-    ui::setMsgHook([](const ui::MsgCall &c) {
-        testsupport::tellParent(QStringLiteral("message:") + c.text);
-        return QMessageBox::Ok;
-    });
     core::SingleInstance instance(QStringLiteral("TesmarkTest"), db);
     QObject::connect(&instance, &core::SingleInstance::restoreRequested,
                      [] { testsupport::tellParent(QStringLiteral("restored")); });
@@ -139,10 +121,11 @@ TEST(InstanceChild, Start)
     const qint64 at = testsupport::lineFromParent(false).toLongLong();
     while (monotonicNs() < at) {}
     const bool ended = instance.anotherRunning();
+    if (!instance.message().isEmpty())
+        testsupport::tellParent(QStringLiteral("message:") + instance.message());
     testsupport::tellParent(ended ? QStringLiteral("second") : QStringLiteral("first"));
     if (!ended)
         testsupport::lineFromParent(true);
-    ui::setMsgHook(nullptr);
 }
 
 TEST(InstanceLock, OneHolderPerDatabaseAndOurOwnDoesNotCountAsElsewhere)
@@ -236,7 +219,6 @@ TEST(InstanceRace, KilledHolderBlocksNothingAndTheNextStartIsReached)
 TEST(SingleInstance, SecondAsksFirstToRestoreOrSaysWhyItCannot)
 {
     Folders f;
-    Messages messages;
     {
         core::SingleInstance first(QStringLiteral("TesmarkTest"), f.db());
         ASSERT_FALSE(first.anotherRunning());
@@ -246,7 +228,7 @@ TEST(SingleInstance, SecondAsksFirstToRestoreOrSaysWhyItCannot)
         EXPECT_FALSE(second.lock().isHeld());
         EXPECT_TRUE(restored.wait(2000));
         EXPECT_EQ(restored.count(), 1);
-        EXPECT_TRUE(messages.texts.isEmpty());
+        EXPECT_TRUE(second.message().isEmpty());
     }
     {
         // Held, but nobody listens: the start ends and says why.
@@ -254,9 +236,8 @@ TEST(SingleInstance, SecondAsksFirstToRestoreOrSaysWhyItCannot)
         ASSERT_EQ(holder.tryAcquire(), core::InstanceLock::State::Held);
         core::SingleInstance second(QStringLiteral("TesmarkTest"), f.db());
         EXPECT_TRUE(second.anotherRunning());
-        EXPECT_EQ(messages.texts, QStringList{unreachableText(f.db(), "它没有应答")});
+        EXPECT_EQ(second.message(), unreachableText(f.db(), "它没有应答"));
     }
-    messages.texts.clear();
     {
         // Another program folder is another database: both run.
         Folders g;
@@ -332,7 +313,6 @@ TEST(SingleInstance, FallbackFolderOnlyWhenOursAndPrivate)
     // Refused: the first start still runs, without a socket; a second is
     // told why it cannot reach it.
     Folders f;
-    Messages messages;
     core::SingleInstance first(QStringLiteral("TesmarkTest"), f.db());
     EXPECT_TRUE(first.socketPath().isEmpty());
     EXPECT_FALSE(first.anotherRunning());
@@ -340,5 +320,5 @@ TEST(SingleInstance, FallbackFolderOnlyWhenOursAndPrivate)
     EXPECT_FALSE(first.listening());
     core::SingleInstance second(QStringLiteral("TesmarkTest"), f.db());
     EXPECT_TRUE(second.anotherRunning());
-    EXPECT_EQ(messages.texts, QStringList{unreachableText(f.db(), why)});
+    EXPECT_EQ(second.message(), unreachableText(f.db(), why));
 }

@@ -1,8 +1,8 @@
 // The ini file keeps the Windows profile-file rules.
 #include "core/AppConfig.h"
+#include "core/AppError.h"
 #include "core/Gbk.h"
 #include "core/ProfileFile.h"
-#include "ui/Errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +80,7 @@ TEST(ProfileFile, FailedWriteIsReportedAndLeavesTheFile)
     try {
         ini.save();
         FAIL() << "no error";
-    } catch (const ui::AppError &e) {
+    } catch (const core::AppError &e) {
         EXPECT_EQ(e.message(), "Unable to write to " + p);
     }
     EXPECT_TRUE(QFileInfo(p).isDir());
@@ -158,7 +158,7 @@ TEST(ProfileFile, FullDiskKeepsTheOldFileByteForByte)
     try {
         saveSettings(ini);
         FAIL() << "no error";
-    } catch (const ui::AppError &e) {
+    } catch (const core::AppError &e) {
         EXPECT_EQ(e.message(), "Unable to write to " + p);
     }
     EXPECT_EQ(readAll(p), before);
@@ -227,7 +227,7 @@ TEST(ProfileFile, ReadOnlyMarkHoldsForEveryUserAndTheModeIsKept)
         QString error;
         try {
             saveSettings(ini);
-        } catch (const ui::AppError &e) {
+        } catch (const core::AppError &e) {
             error = e.message();
         }
         EXPECT_EQ(stated(p).st_mode & 07777, c.modeAfter);

@@ -8,9 +8,9 @@
 
 #include "print/CourierTable.h"
 #include "print/Staging.h"
-#include "report/PreparedReport.h"
-#include "report/ReportRender.h"
-#include "report/TextFit.h"
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/ReportRender.h"
+#include "reportmodel/TextFit.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "print/Staging.h"
 #include "report/Report.h"
 #include "report/ReportPreview.h"
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -249,7 +249,7 @@ TEST(BigBatch, OneCommitForStagingAndOneForMarking)
     clock.start();
     ASSERT_TRUE(print::stageSelectedWaybills(zt()));
     EXPECT_EQ(commits, 1);
-    print::MarkWaybillsPrinted();
+    print::MarkWaybillsPrinted(app::state().PrintCourierName);
     const double seconds = clock.elapsed() / 1000.0;
     sqlite3_commit_hook(db, nullptr, nullptr);
     EXPECT_EQ(commits, 2);
@@ -298,7 +298,7 @@ TEST(BigBatch, MarkingStampsExactlyTheStagedWaybillsOrNone)
                     .arg(c.trigger));
         QString error;
         try {
-            print::MarkWaybillsPrinted();
+            print::MarkWaybillsPrinted(app::state().PrintCourierName);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
@@ -328,7 +328,7 @@ TEST(BigBatch, WaitWindowCountsStagingAndMarking)
     ASSERT_TRUE(print::stageSelectedWaybills(zt()));
     const QStringList staging = seen;
     seen.clear();
-    print::MarkWaybillsPrinted();
+    print::MarkWaybillsPrinted(app::state().PrintCourierName);
     const QStringList marking = seen;
     watch.stop();
     const QRegularExpression counted("^请稍候\\|\\d+ / 3000$");
@@ -350,7 +350,7 @@ TEST(BigBatch, WaitWindowCountsStagingAndMarking)
     list().paramByName("n") = 10;
     list().open();
     ASSERT_TRUE(print::stageSelectedWaybills(zt()));
-    print::MarkWaybillsPrinted();
+    print::MarkWaybillsPrinted(app::state().PrintCourierName);
     QCoreApplication::processEvents();
     watch.stop();
     EXPECT_TRUE(seen.isEmpty()) << seen.join(',').toStdString();
@@ -397,7 +397,7 @@ TEST(PrintFaults, DISABLED_ChildMarksUntilKilled)
     app::setSql(d.qkdst, {QLatin1String(print::StagedRowsInOrderSql)});
     d.qkdst.open();
     app::state().PrintCourierName = QStringLiteral("中通速递");
-    print::MarkWaybillsPrinted();
+    print::MarkWaybillsPrinted(app::state().PrintCourierName);
     FAIL() << "the marking ended before the kill";
 }
 

@@ -3,9 +3,9 @@
 // and prints a filled staging row to PDF with every value where it
 // belongs. (The print tests check them against the courier table.)
 #include "ReportTestUtil.h"
-#include "report/PreparedReport.h"
 #include "report/Report.h"
-#include "report/ReportRender.h"
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/ReportRender.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "report/Report.h"
 #include "report/ReportDesigner.h"
 #include "report/ReportPreview.h"
-#include "report/ReportRender.h"
+#include "reportmodel/ReportRender.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -435,31 +435,6 @@ TEST_F(Designer, ADragAndARunOfNudgesAreOneStepEach)
     d.hide();
     rt::MessageLog log(QMessageBox::No);
     d.reject();
-}
-
-TEST(DesignHistoryTest, IdenticalCheckpointsMergeAndARoundTripIsNoStep)
-{
-    ReportTemplate a;
-    a.objects = {rt::textObject(QStringLiteral("x"), 0, 0)};
-    DesignHistory h;
-    h.reset(a);
-    ReportTemplate b = a;
-    h.record(b, QStringLiteral("drag:1")); // unchanged: nothing
-    EXPECT_EQ(h.steps(), 0);
-    for (int i = 1; i <= 3; ++i) {
-        b.objects[0].rect.moveLeft(i);
-        h.record(b, QStringLiteral("drag:1"));
-    }
-    EXPECT_EQ(h.steps(), 1);
-    b.objects[0].rect.moveLeft(0); // dragged back to where it began
-    h.record(b, QStringLiteral("drag:1"));
-    EXPECT_EQ(h.steps(), 0);
-    b.objects[0].rect.moveLeft(7);
-    h.record(b, QStringLiteral("drag:2"));
-    h.endMerge();
-    b.objects[0].rect.moveLeft(8);
-    h.record(b, QStringLiteral("drag:2"));
-    EXPECT_EQ(h.steps(), 2);
 }
 
 // ---- fonts ---------------------------------------------------------------

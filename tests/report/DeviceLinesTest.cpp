@@ -3,9 +3,9 @@
 // one layout of the page breaks it, and shrink it to the same size.
 #include "ReportTestUtil.h"
 #include "report/PageView.h"
-#include "report/PreparedReport.h"
-#include "report/ReportRender.h"
-#include "report/TextFit.h"
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/ReportRender.h"
+#include "reportmodel/TextFit.h"
 
 #include <QPainter>
 #include <QRegularExpression>

@@ -2,11 +2,11 @@
 // report are reported as not written, the older file of that name stays byte
 // for byte, and nothing half written is left beside it.
 #include "platform/SmallDisk.h"
-#include "report/PreparedReport.h"
 #include "report/Report.h"
 #include "report/ReportPrint.h"
-#include "report/ReportTemplate.h"
 #include "report/ReportTestUtil.h"
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // point keeps that point where it is on the screen.
 #include "report/PageZoom.h"
 #include "report/PageView.h"
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QApplication>
 #include <QComboBox>

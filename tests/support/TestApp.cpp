@@ -1,6 +1,6 @@
 #include "support/TestApp.h"
 
-#include "core/AppSetup.h"
+#include "ui/AppSetup.h"
 
 #include <QDir>
 #include <QtGlobal>
@@ -31,7 +31,7 @@ TestApp::~TestApp()
 TestApp::TestApp(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Tesmark"));
-    core::setupApplication();
+    ui::setupApplication();
 }
 
 } // namespace testsupport

@@ -1,10 +1,10 @@
 #include "GenDb.h"
 
-#include "controls/HzSpell.h"
+#include "waybill/HzSpell.h"
 #include "core/AppConfig.h"
+#include "core/AppError.h"
 #include "db/Connection.h"
 #include "print/CourierTable.h"
-#include "ui/Errors.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,7 +24,7 @@ namespace gendb {
 
 namespace {
 
-[[noreturn]] void fail(const QString &what) { throw ui::AppError(what); }
+[[noreturn]] void fail(const QString &what) { throw core::AppError(what); }
 
 // splitmix64: the same numbers on every platform and library.
 class Rng {

@@ -45,7 +45,7 @@ struct Summary {
 
 // Makes opt.out: the empty database through mkdb, then every row in one
 // transaction, written beside the target and renamed over it only when the
-// commit has succeeded. Throws ui::AppError (with the reason) on failure;
+// commit has succeeded. Throws core::AppError (with the reason) on failure;
 // the target is then left as it was.
 Summary generate(const Options &opt);
 

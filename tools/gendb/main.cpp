@@ -9,7 +9,7 @@
 // program's default.
 #include "GenDb.h"
 
-#include "ui/Errors.h"
+#include "core/AppError.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
                     qPrintable(opt.out), s.waybills, s.printed, s.senders, s.recipients,
                     double(s.fileBytes) / 1e6, s.seconds);
     } catch (const std::exception &e) {
-        return fail(ui::errorText(e));
+        return fail(core::errorText(e));
     }
     return 0;
 }

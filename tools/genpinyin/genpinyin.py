@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates src/controls/PinyinData.cpp: the tables PinyinSyllables and
+"""Generates src/waybill/PinyinData.cpp: the tables PinyinSyllables and
 PinyinTable of unit HzSpell.
 
 Source: the Mandarin readings of the Unicode Han database (Unihan), as
@@ -18,7 +18,7 @@ checked against glibc iconv's GBK (the converter the program uses) for
 every ideograph.
 
 Usage: genpinyin.py [--unihan FILE] [--out FILE]
-Run from anywhere; the default output is src/controls/PinyinData.cpp of
+Run from anywhere; the default output is src/waybill/PinyinData.cpp of
 the source tree this script lives in.
 """
 
@@ -115,7 +115,7 @@ def is_ideograph(ch):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--unihan', default='/usr/share/unicode/Unihan_Readings.txt.bz2')
-    ap.add_argument('--out', default=str(ROOT / 'src/controls/PinyinData.cpp'))
+    ap.add_argument('--out', default=str(ROOT / 'src/waybill/PinyinData.cpp'))
     args = ap.parse_args()
 
     mandarin = load_unihan(args.unihan)
@@ -178,7 +178,7 @@ def main():
     if unused:
         w('// Syllables kept for readings that no character here uses: %s.' % ', '.join(unused))
     w('// clang-format off')
-    w('#include "controls/PinyinData.h"')
+    w('#include "waybill/PinyinData.h"')
     w('')
     w('namespace hzspell {')
     w('')

@@ -2,7 +2,7 @@
 // PinyinInitials of each, one a line, to standard output. Built and run by
 // genregions.py so that the tbyhmpy column comes from the program's own
 // unit HzSpell.
-#include "controls/HzSpell.h"
+#include "waybill/HzSpell.h"
 
 #include <iostream>
 #include <string>

@@ -8,8 +8,8 @@
 // column on its left for the form's own "姓名", "地址", "电话" captions.
 #include "print/CourierTable.h"
 #include "print/Staging.h"
-#include "report/PreparedReport.h"
-#include "report/ReportTemplate.h"
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QRectF>
 #include <QStringList>

@@ -168,7 +168,7 @@ int main(int argc, char **argv)
         std::printf("mkdb: %s made, %d region rows\n", qPrintable(out), n);
     } catch (const std::exception &e) {
         QFile::remove(out);
-        return fail(ui::errorText(e));
+        return fail(core::errorText(e));
     }
     return 0;
 }

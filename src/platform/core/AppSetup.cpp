@@ -1,12 +1,8 @@
 #include "core/AppSetup.h"
 
-#include <QApplication>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include <QStringList>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -40,29 +36,6 @@ void installFontSubstitutes()
          {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("新宋体"),
           QStringLiteral("NSimSun"), QStringLiteral("黑体"), QStringLiteral("SimHei")})
         QFont::insertSubstitutions(name, present);
-}
-
-void setupApplication()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // Without TZ the C library reads the zone file again for every local
-    // date it converts; a batch print converts hundreds of thousands.
-    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
-        qputenv("TZ", ":/etc/localtime");
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    installFontSubstitutes();
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
-    auto *tr = new QTranslator(qApp);
-    if (tr->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(tr);
-    else
-        delete tr;
 }
 
 } // namespace core

@@ -1,14 +1,13 @@
 #pragma once
-// What every run of the program (and every GUI test) sets up once the
-// application object exists: fonts, Qt's Chinese standard buttons.
+// What every run of the program sets up before its windows: no core
+// dumps, the substitutes of the forms' font. The application's own setup
+// (ui/AppSetup.h) uses them.
 namespace core {
 
 // Private by default: no core file and no dump of the process's memory
 // (the database key, passwords typed at the login). Call first of all.
 // False when the system refused either.
 bool disableCoreDumps();
-
-void setupApplication();
 
 // The form font 宋体 at the forms' size, mapped to an installed CJK font.
 void installFontSubstitutes();

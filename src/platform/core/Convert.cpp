@@ -1,6 +1,6 @@
 #include "core/Convert.h"
 
-#include "ui/Errors.h"
+#include "core/AppError.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -146,14 +146,14 @@ QDate strToDate(const QString &s)
 {
     if (auto d = tryStrToDate(s))
         return *d;
-    throw ui::AppError(QStringLiteral("'%1' is not a valid date").arg(s));
+    throw core::AppError(QStringLiteral("'%1' is not a valid date").arg(s));
 }
 
 QDateTime strToDateTime(const QString &s)
 {
     if (auto d = tryStrToDateTime(s))
         return *d;
-    throw ui::AppError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+    throw core::AppError(QStringLiteral("'%1' is not a valid date and time").arg(s));
 }
 
 QString trimBlanks(const QString &s)
@@ -232,14 +232,14 @@ double strToFloat(const QString &s)
 {
     if (auto v = tryStrToFloat(s))
         return *v;
-    throw ui::AppError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+    throw core::AppError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
 }
 
 qint64 strToInt(const QString &s)
 {
     if (auto v = tryStrToInt(s))
         return *v;
-    throw ui::AppError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    throw core::AppError(QStringLiteral("'%1' is not a valid integer value").arg(s));
 }
 
 QString floatToStr(double v)

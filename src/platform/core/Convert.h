@@ -23,7 +23,7 @@ std::optional<QDate> tryStrToDate(const QString &s);
 int twoDigitYear(int yy, int thisYear);
 // A date, optionally followed by "H:mm" or "H:mm:ss".
 std::optional<QDateTime> tryStrToDateTime(const QString &s);
-// Throw ui::AppError with the conversion's message when the text is no date.
+// Throw core::AppError with the conversion's message when the text is no date.
 QDate strToDate(const QString &s);
 QDateTime strToDateTime(const QString &s);
 

@@ -1,6 +1,6 @@
 #include "core/Password.h"
 
-#include "ui/Errors.h"
+#include "core/AppError.h"
 
 #include <sodium.h>
 
@@ -20,7 +20,7 @@ void initSodium()
 {
     static const bool ok = sodium_init() >= 0;
     if (!ok)
-        throw ui::AppError(QStringLiteral("libsodium cannot start"));
+        throw core::AppError(QStringLiteral("libsodium cannot start"));
 }
 } // namespace
 
@@ -32,7 +32,7 @@ QString hashPassword(const QString &password)
     if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
-        throw ui::AppError(QStringLiteral("Out of memory"));
+        throw core::AppError(QStringLiteral("Out of memory"));
     return QString::fromLatin1(out);
 }
 

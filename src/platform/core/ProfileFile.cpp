@@ -1,8 +1,8 @@
 #include "core/ProfileFile.h"
 
+#include "core/AppError.h"
 #include "core/Gbk.h"
 #include "core/SafeFile.h"
-#include "ui/Errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -174,7 +174,7 @@ void ProfileFile::writeString(const QString &section, const QString &key, const 
 void ProfileFile::save()
 {
     const auto failure = [this] {
-        return ui::AppError(QStringLiteral("Unable to write to %1").arg(m_path));
+        return core::AppError(QStringLiteral("Unable to write to %1").arg(m_path));
     };
     const QFileInfo info(m_path);
     // A read-only file stays as it is, even for a user who could replace it.

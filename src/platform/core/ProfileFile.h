@@ -21,7 +21,7 @@ public:
     // Changes the value in memory; save() writes it.
     void writeString(const QString &section, const QString &key, const QString &value);
     // Writes the file safely: a failed write throws
-    // ui::AppError("Unable to write to <path>") and leaves the old file as it
+    // core::AppError("Unable to write to <path>") and leaves the old file as it
     // was. A file whose mode has no write bit is read-only for every user,
     // root too. A new file is readable by its owner only; an old one keeps
     // its mode.

@@ -1,7 +1,6 @@
 #include "core/SingleInstance.h"
 
 #include "core/AppConfig.h"
-#include "ui/MsgBox.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -103,6 +102,7 @@ bool SingleInstance::anotherRunning()
 {
     const QString db = QDir::toNativeSeparators(m_lock.databasePath());
     const QDeadlineTimer deadline(kPatienceMs);
+    m_message.clear();
     for (;;) {
         switch (m_lock.tryAcquire()) {
         case InstanceLock::State::Held: listen(); return false;
@@ -110,7 +110,7 @@ bool SingleInstance::anotherRunning()
             // No database to share: the connection reports it.
             return false;
         case InstanceLock::State::Failed:
-            ui::showMessage(QStringLiteral("无法打开数据库 %1：%2。").arg(db, m_lock.error()));
+            m_message = QStringLiteral("无法打开数据库 %1：%2。").arg(db, m_lock.error());
             return true;
         case InstanceLock::State::HeldElsewhere:
         case InstanceLock::State::Unlocked: break;
@@ -124,9 +124,9 @@ bool SingleInstance::anotherRunning()
         QThread::msleep(50);
     }
     const QString why = m_path.isEmpty() ? m_folderError : QStringLiteral("它没有应答");
-    ui::showMessage(QStringLiteral("本程序已在另一处运行并正在使用数据库 %1，无法与它联系：%2。"
-                                   "请先关闭正在运行的程序。")
-                        .arg(db, why));
+    m_message = QStringLiteral("本程序已在另一处运行并正在使用数据库 %1，无法与它联系：%2。"
+                               "请先关闭正在运行的程序。")
+                    .arg(db, why);
     return true;
 }
 

@@ -21,18 +21,22 @@ public:
     ~SingleInstance() override;
 
     // True when this start must end: another instance works on the database
-    // (it has been asked to restore its window, or a message has told the
-    // user why it cannot be reached), or the database file cannot be opened
-    // to lock it (a message says why). False when this one runs: it holds the lock and
-    // listens, if its socket folder can be used.
+    // (it has been asked to restore its window, or message() says why it
+    // cannot be reached), or the database file cannot be opened to lock it
+    // (message() says why). False when this one runs: it holds the lock and
+    // listens, if its socket folder can be used. Shows nothing: the start-up
+    // shows the message.
     bool anotherRunning();
+    // What the user is to be told of the last anotherRunning(); empty when
+    // there is nothing to say.
+    const QString &message() const { return m_message; }
 
     // Empty when no safe folder for the socket exists.
     QString socketPath() const { return m_path; }
     bool listening() const;
     const InstanceLock &lock() const { return m_lock; }
-    // The database could not be opened at all (no rights): a message has
-    // said why.
+    // The database could not be opened at all (no rights): message() says
+    // why.
     bool accessRefused() const { return m_lock.state() == InstanceLock::State::Failed; }
 
     // The session's runtime folder, else <temp>/tesmark-<uid>, made 0700 if
@@ -53,6 +57,7 @@ private:
     InstanceLock m_lock;
     QString m_path;
     QString m_folderError;
+    QString m_message;
     QLocalServer *m_server = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "db/DataSource.h"
 
-#include "ui/Errors.h"
+#include "core/AppError.h"
 
 namespace db {
 
@@ -98,6 +98,7 @@ Qt::ItemFlags DataSource::flags(const QModelIndex &index) const
 
 bool DataSource::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    m_writeError.clear();
     if (!m_editable || !index.isValid())
         return false;
     QVariant v = value;
@@ -105,8 +106,15 @@ bool DataSource::setData(const QModelIndex &index, const QVariant &value, int ro
         v = QVariant(value.toInt() == Qt::Checked);
     else if (role != Qt::EditRole)
         return false;
-    // A refused value shows its error here: it must not unwind through the view.
-    return ui::runGuarded([&] { m_query->setValue(index.row(), index.column(), v); });
+    // A refused value must not unwind through the view: its error is kept
+    // for the caller, who decides what the user sees.
+    try {
+        m_query->setValue(index.row(), index.column(), v);
+        return true;
+    } catch (...) {
+        m_writeError = core::errorText(std::current_exception());
+        return false;
+    }
 }
 
 } // namespace db

@@ -29,7 +29,11 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // False when the value is refused; writeError() then says why.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    // The error's text of the last setData that the query refused; empty
+    // after one that wrote or was not tried.
+    const QString &writeError() const { return m_writeError; }
 
     int columnOf(const QString &fieldName) const { return m_query->fieldIndex(fieldName); }
 
@@ -37,6 +41,7 @@ private:
     Query *m_query;
     int m_rows = 0; // the rows the views know of
     bool m_editable = false;
+    QString m_writeError;
 };
 
 } // namespace db

@@ -1,13 +1,13 @@
 #pragma once
 // A database error: the engine's message, or the program's own where the
 // user can act on the cause (the file is busy or read-only).
-#include "ui/Errors.h"
+#include "core/AppError.h"
 
 struct sqlite3;
 
 namespace db {
 
-class DbError : public ui::AppError {
+class DbError : public core::AppError {
 public:
     enum class Kind {
         Other,
@@ -16,7 +16,7 @@ public:
         Damaged   // the file is not a whole database of the key
     };
     explicit DbError(const QString &message, Kind kind = Kind::Other)
-        : ui::AppError(message), m_kind(kind)
+        : core::AppError(message), m_kind(kind)
     {}
     Kind kind() const { return m_kind; }
 

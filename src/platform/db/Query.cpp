@@ -1,11 +1,11 @@
 #include "db/Query.h"
 
+#include "core/AppError.h"
 #include "core/Convert.h"
+#include "core/Progress.h"
 #include "db/KeyedRows.h"
 #include "db/RowWriter.h"
 #include "db/Statement.h"
-#include "ui/Errors.h"
-#include "ui/Progress.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -401,10 +401,10 @@ void Query::readSlice()
         ended = readRows(*m_prepared, 0, kSliceMs);
     } catch (...) {
         // As an open that fails: the list shows nothing, the error is told.
-        const std::exception_ptr error = std::current_exception();
+        const QString message = core::errorText(std::current_exception());
         m_inRead = false;
         close();
-        ui::runGuarded([&] { std::rethrow_exception(error); });
+        emit readFailed(message);
         return;
     }
     m_inRead = false;
@@ -445,13 +445,13 @@ void Query::readRest()
             return 0;
         return read + (maxKey - last) * read / (last - first + 1);
     };
-    ui::Progress progress(kWaitText);
+    core::Progress progress(kWaitText);
     m_inRead = true;
     bool ended = false;
     try {
         // The wait window paints between the steps; should anything close
         // the list meanwhile, the reading ends with it.
-        while (m_reading && !(ended = readRows(*m_prepared, 0, ui::Progress::IntervalMs))) {
+        while (m_reading && !(ended = readRows(*m_prepared, 0, core::Progress::IntervalMs))) {
             extendOrder();
             progress.step(rowsRead(), std::max<qint64>(expected(), rowsRead()));
         }
@@ -774,7 +774,7 @@ void Query::setColumn(int column, const QVariant &v)
     if (isEmpty())
         return;
     const QVariant value = normaliseValue(v, f.type);
-    ui::Progress progress(kWaitText);
+    core::Progress progress(kWaitText);
     beforeEdit();
     const int k = fieldIndex(QStringLiteral("iid"));
     if (k < 0 || m_table.isEmpty())
@@ -1207,7 +1207,7 @@ std::vector<Query::Hit> Query::findText(const std::vector<int> &fields, const Te
     std::vector<Hit> hits;
     if (!m_open || search.text.isEmpty() || fields.empty() || fields.size() > 62)
         return hits;
-    ui::Progress progress(kWaitText, true);
+    core::Progress progress(kWaitText, true);
     readAll();
     const qint64 total = rowsRead();
     const auto stop = [&](qint64 done) {

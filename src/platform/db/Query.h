@@ -213,6 +213,9 @@ signals:
     void rowRemoved(int pos);
     // The rows read have grown to count (reading ahead).
     void rowsAdded(int count);
+    // Reading ahead between events failed: the list is closed, and message
+    // is the error's text for whoever owns the list to show.
+    void readFailed(const QString &message);
 
 protected:
     void timerEvent(QTimerEvent *e) override;

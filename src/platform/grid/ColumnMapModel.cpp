@@ -1,5 +1,7 @@
 #include "grid/ColumnMapModel.h"
 
+#include "ui/Errors.h"
+
 #include <QBrush>
 
 namespace grid {
@@ -218,14 +220,24 @@ bool ColumnMapModel::setData(const QModelIndex &index, const QVariant &value, in
         if (role != Qt::CheckStateRole && role != Qt::EditRole)
             return false;
         const bool on = role == Qt::CheckStateRole ? value.toInt() == Qt::Checked : value.toBool();
-        return m_source->setData(src, int(on ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
+        return writeSource(src, int(on ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
     }
     if (!(f & Qt::ItemIsEditable) || role != Qt::EditRole)
         return false;
     // An editor closed without a change writes nothing.
     if (m_source->data(src, Qt::EditRole).toString() == value.toString())
         return true;
-    return m_source->setData(src, value, Qt::EditRole);
+    return writeSource(src, value, Qt::EditRole);
+}
+
+bool ColumnMapModel::writeSource(const QModelIndex &src, const QVariant &value, int role)
+{
+    if (m_source->setData(src, value, role))
+        return true;
+    // A value the table refuses is told in the error box, the edit stays.
+    if (!m_source->writeError().isEmpty())
+        ui::showErrorBox(m_source->writeError());
+    return false;
 }
 
 } // namespace grid

@@ -75,6 +75,8 @@ public:
 private:
     void remap();
     void connectSource();
+    // Writes to the source; a refused value shows its error box.
+    bool writeSource(const QModelIndex &src, const QVariant &value, int role);
 
     QPointer<db::DataSource> m_source;
     QVector<Column> m_columns;

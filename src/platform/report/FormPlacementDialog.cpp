@@ -1,7 +1,7 @@
 #include "report/FormPlacementDialog.h"
 
-#include "report/DesignDocument.h"
-#include "report/ReportTemplate.h"
+#include "reportmodel/DesignDocument.h"
+#include "reportmodel/ReportTemplate.h"
 #include "ui/MsgBox.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 // Paper, orientation and margins, for the designer and the preview.
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QDialog>
 

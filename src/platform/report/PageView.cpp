@@ -1,6 +1,6 @@
 #include "report/PageView.h"
 
-#include "report/ReportRender.h"
+#include "reportmodel/ReportRender.h"
 
 #include <QPainter>
 

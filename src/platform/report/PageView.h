@@ -1,6 +1,6 @@
 #pragma once
 // A page drawn at a zoom on screen, through the shared page renderer.
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "report/PageZoom.h"
 
 #include "report/PageView.h"
-#include "report/ReportTemplate.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QComboBox>
 #include <QCursor>

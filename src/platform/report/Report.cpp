@@ -3,7 +3,7 @@
 #include "report/ReportDesigner.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPreview.h"
-#include "report/ReportRender.h"
+#include "reportmodel/ReportRender.h"
 #include "ui/Dialogs.h"
 
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #pragma once
 // The report component: holds one template bound to its file, reads the
 // rows of a data set, and offers the preview and the designer.
-#include "report/LoadResult.h"
-#include "report/PreparedReport.h"
-#include "report/ReportDataSet.h"
 #include "report/ReportPrint.h"
-#include "report/ReportTemplate.h"
+#include "reportmodel/LoadResult.h"
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/ReportDataSet.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QMap>
 #include <QObject>

@@ -5,10 +5,10 @@
 // distributed, copied and pasted, and edited together in the property
 // panel; the picture of the paper form is placed under them. The editing
 // itself is DesignDocument's; this window turns input into its calls.
-#include "report/DesignDocument.h"
 #include "report/PageView.h"
 #include "report/Report.h"
-#include "report/ReportTemplate.h"
+#include "reportmodel/DesignDocument.h"
+#include "reportmodel/ReportTemplate.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 // File names asked of the user by the preview and the designer, and the
 // capped read of the files they open.
-#include "report/LoadResult.h"
+#include "reportmodel/LoadResult.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 // The modal preview: prepared pages drawn as they print, with zoom, page
 // navigation, find, open and save of prepared reports, PDF export, page
 // setup and the print commands.
-#include "report/PreparedReport.h"
 #include "report/ReportPrint.h"
+#include "reportmodel/PreparedReport.h"
 
 #include <QDialog>
 

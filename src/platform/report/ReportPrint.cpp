@@ -1,7 +1,7 @@
 #include "report/ReportPrint.h"
 
 #include "core/SafeFile.h"
-#include "report/ReportRender.h"
+#include "reportmodel/ReportRender.h"
 #include "ui/Dialogs.h"
 #include "ui/MsgBox.h"
 #include "ui_PrintDialog.h"
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLibrary>
 #include <QPainter>
@@ -22,7 +21,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,76 +29,11 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 
 namespace report {
 
 QString defaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
-
-bool parsePageRange(const QString &text, int pageCount, QVector<int> *pages)
-{
-    static const QRegularExpression item(
-        QStringLiteral("^\\s*(\\d{1,6})\\s*(?:-\\s*(\\d{1,6})\\s*)?$"));
-    std::set<int> chosen;
-    const QStringList parts = text.split(QRegularExpression(QStringLiteral("[,，]")));
-    for (const QString &part : parts) {
-        const QRegularExpressionMatch m = item.match(part);
-        if (!m.hasMatch())
-            return false;
-        int from = m.captured(1).toInt();
-        int to = m.captured(2).isEmpty() ? from : m.captured(2).toInt();
-        if (from < 1 || to < 1)
-            return false;
-        if (from > to)
-            std::swap(from, to);
-        for (int p = from; p <= qMin(to, pageCount); ++p)
-            chosen.insert(p - 1);
-    }
-    pages->clear();
-    for (int p : chosen)
-        pages->append(p);
-    return !pages->isEmpty();
-}
-
-bool selectPages(const PrintChoice &choice, int currentPage, int pageCount, QVector<int> *pages,
-                 QString *error)
-{
-    pages->clear();
-    if (choice.currentPage) {
-        if (currentPage >= 0 && currentPage < pageCount)
-            pages->append(currentPage);
-        return true;
-    }
-    if (choice.pageRange.trimmed().isEmpty()) {
-        for (int p = 0; p < pageCount; ++p)
-            pages->append(p);
-        return true;
-    }
-    if (!parsePageRange(choice.pageRange, pageCount, pages)) {
-        *error = QStringLiteral("页码范围“%1”无效，或者其中没有可打印的页。").arg(choice.pageRange);
-        return false;
-    }
-    return true;
-}
-
-QVector<int> printSequence(const QVector<int> &pages, int copies, bool collate, bool reverse)
-{
-    QVector<int> order = pages;
-    if (reverse)
-        std::reverse(order.begin(), order.end());
-    copies = qMax(1, copies);
-    QVector<int> sheets;
-    sheets.reserve(order.size() * copies);
-    if (collate) {
-        for (int c = 0; c < copies; ++c)
-            sheets += order;
-    } else {
-        for (int p : order)
-            sheets.insert(sheets.size(), copies, p);
-    }
-    return sheets;
-}
 
 namespace {
 
@@ -235,27 +168,6 @@ private:
     QStringList m_last;
 };
 
-} // namespace
-
-QPageLayout printerPageLayout(const PageSetup &page)
-{
-    QPageSize size = page.pageLayout().pageSize();
-    const QSizeF paper = size.size(QPageSize::Millimeter);
-    if (paper.width() > paper.height())
-        size =
-            QPageSize(paper.transposed(), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    const QSizeF drawn = page.pageSize();
-    QPageLayout layout(
-        size, drawn.width() > drawn.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
-        QMarginsF(), QPageLayout::Millimeter);
-    // Positions count from the paper's corner, never from where the
-    // printer's reach begins.
-    layout.setMode(QPageLayout::FullPageMode);
-    return layout;
-}
-
-namespace {
-
 constexpr double paperTolerance = 0.5; // mm
 
 bool samePaper(const QSizeF &a, const QSizeF &b)
@@ -294,23 +206,6 @@ QString paperError(const QPrinterInfo &printer, const QPageLayout &layout)
             return QString();
     }
     return cannotTakePaper(printer.printerName(), layout);
-}
-
-QStringList jobOptions(const QPageLayout &layout, const PrinterSettings &settings)
-{
-    QStringList options;
-    for (const auto &s : settings)
-        options << s.first << s.second;
-    // A pre-printed form is printed at its size, also where the printer's
-    // default would fit pages to its printable area.
-    options << QStringLiteral("print-scaling") << QStringLiteral("none");
-    // Qt names landscape with an empty value, which the print system reads
-    // as "not landscape".
-    if (layout.orientation() == QPageLayout::Landscape) {
-        options << QStringLiteral("landscape") << QStringLiteral("true")
-                << QStringLiteral("orientation-requested") << QStringLiteral("4");
-    }
-    return options;
 }
 
 bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const PrintTarget &target,
@@ -416,96 +311,6 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
 
 // ---- a printer's own settings ---------------------------------------------
 
-namespace {
-
-QString decodePpdLine(const QByteArray &line)
-{
-    // Texts are UTF-8 in current descriptions, Latin-1 in old ones.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(line);
-    return utf8.hasError() ? QString::fromLatin1(line) : text;
-}
-
-} // namespace
-
-QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &language)
-{
-    // "*Keyword Option/Text: Value"; a quoted value may run over several lines.
-    static const QRegularExpression statement(
-        QStringLiteral("^\\*([^\\s:%][^\\s:]*)(?:\\s+([^:/]+?))?(?:/([^:]*))?\\s*(?::\\s*(.*))?$"));
-    const QString baseLanguage = language.section(QLatin1Char('_'), 0, 0);
-    QVector<PrinterOption> options;
-    QHash<QString, int> index;
-    QHash<QString, QString> defaults;
-    // Translations by option ("InputSlot") or choice ("InputSlot\nTray2"),
-    // with how closely their language matched.
-    QHash<QString, QPair<int, QString>> texts;
-    int current = -1; // the option being read; -2 inside one left out
-    bool inQuote = false;
-    for (QByteArray raw : ppd.split('\n')) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        if (inQuote) {
-            inQuote = !raw.contains('"');
-            continue;
-        }
-        const QRegularExpressionMatch m = statement.match(decodePpdLine(raw));
-        if (!m.hasMatch())
-            continue;
-        const QString main = m.captured(1);
-        const QString option = m.captured(2).trimmed();
-        const QString text = m.captured(3).trimmed();
-        const QString value = m.captured(4).trimmed();
-        if (value.startsWith(QLatin1Char('"')) && value.count(QLatin1Char('"')) == 1)
-            inQuote = true;
-
-        if (main == QLatin1String("OpenUI") || main == QLatin1String("JCLOpenUI")) {
-            const QString key = option.startsWith(QLatin1Char('*')) ? option.mid(1) : option;
-            if (key.isEmpty() || key == QLatin1String("PageSize")
-                || key == QLatin1String("PageRegion") || index.contains(key)) {
-                current = -2;
-                continue;
-            }
-            current = options.size();
-            index.insert(key, current);
-            options.append({key, text.isEmpty() ? key : text, QString(), {}});
-        } else if (main == QLatin1String("CloseUI") || main == QLatin1String("JCLCloseUI")) {
-            current = -1;
-        } else if (main.startsWith(QLatin1String("Default")) && option.isEmpty()) {
-            defaults.insert(main.mid(7), value);
-        } else if (const int dot = main.indexOf(QLatin1Char('.')); dot > 0) {
-            const QString lang = main.left(dot);
-            const int rank = lang == language ? 2 : lang == baseLanguage ? 1 : 0;
-            if (rank == 0 || option.isEmpty() || text.isEmpty())
-                continue;
-            const QString what = main.mid(dot + 1);
-            const QString key =
-                what == QLatin1String("Translation") ? option : what + QLatin1Char('\n') + option;
-            if (texts.value(key).first < rank)
-                texts.insert(key, {rank, text});
-        } else if (current >= 0 && main == options.at(current).key && !option.isEmpty()) {
-            options[current].choices.append({option, text.isEmpty() ? option : text});
-        }
-    }
-
-    QVector<PrinterOption> result;
-    for (PrinterOption o : options) {
-        if (o.choices.isEmpty())
-            continue;
-        if (const auto t = texts.value(o.key); t.first > 0)
-            o.text = t.second;
-        o.defaultChoice = o.choices.first().first;
-        for (auto &c : o.choices) {
-            if (c.first == defaults.value(o.key))
-                o.defaultChoice = c.first;
-            if (const auto t = texts.value(o.key + QLatin1Char('\n') + c.first); t.first > 0)
-                c.second = t.second;
-        }
-        result.append(o);
-    }
-    return result;
-}
-
 bool printerOptions(const QString &printer, QVector<PrinterOption> *options, QString *error)
 {
     // The description comes from the print system's own library, which
@@ -605,16 +410,6 @@ PrintDialogHook &dialogHook()
 } // namespace
 
 void setPrintDialogHook(PrintDialogHook hook) { dialogHook() = std::move(hook); }
-
-QString choiceError(const PrintChoice &choice, int currentPage, int pageCount)
-{
-    if (choice.target.isNull())
-        return QStringLiteral("请选择打印机或输出文件。");
-    QVector<int> pages;
-    QString error;
-    selectPages(choice, currentPage, pageCount, &pages, &error);
-    return error;
-}
 
 bool askPrintChoice(PrintChoice &choice, int currentPage, int pageCount, QWidget *parent)
 {

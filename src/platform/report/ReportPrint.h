@@ -1,11 +1,15 @@
 #pragma once
 // Printing prepared pages through QPrinter (system printers and PDF
-// files), the choice the print dialog makes, and the dialog itself.
-#include "report/PreparedReport.h"
+// files), what the print system says of its printers, and the print
+// dialog. QtPrintSupport is a widgets module: printing sits with the
+// windows, on the print job (PrintJob.h) and the printer descriptions
+// (PrinterOptions.h) of the report's model.
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/PrintJob.h"
+#include "reportmodel/PrinterOptions.h"
 
 #include <QDialog>
 #include <QPageLayout>
-#include <QPair>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -20,78 +24,15 @@ class PrintDialog;
 
 namespace report {
 
-// A printer's own settings chosen under its properties: option and choice
-// keywords of its driver, such as ("InputSlot", "Tray2").
-using PrinterSettings = QVector<QPair<QString, QString>>;
-
-// Where pages go: a PDF file when outputFile is set, else the system
-// printer of that name with its settings.
-struct PrintTarget {
-    PrintTarget() = default;
-    PrintTarget(const QString &printer, const QString &file, const PrinterSettings &s = {})
-        : printerName(printer), outputFile(file), settings(s)
-    {}
-    QString printerName;
-    QString outputFile;
-    PrinterSettings settings;
-    bool isNull() const { return printerName.isEmpty() && outputFile.isEmpty(); }
-};
-
-// One setting a printer's driver offers (paper source, resolution, ...).
-struct PrinterOption {
-    QString key, text;
-    QString defaultChoice;
-    QVector<QPair<QString, QString>> choices; // keyword, text
-};
-
-// The settings a printer description (PPD) offers, with the texts of
-// language ("zh_CN") where it has them. The paper size is left out: it is
-// the template's.
-QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &language);
-
 // The settings of a system printer, asked of the print system. False with
 // a message when it cannot tell.
 bool printerOptions(const QString &printer, QVector<PrinterOption> *options, QString *error);
 
-// The page a printer is given for a template's page: the paper narrow edge
-// first, landscape where the form is wider than high, drawn from the
-// paper's corner whatever the printer cannot reach.
-QPageLayout printerPageLayout(const PageSetup &page);
-
 // Why the printer cannot take the paper of layout; empty if it can.
 QString paperError(const QPrinterInfo &printer, const QPageLayout &layout);
 
-// What a print job asks of the print system besides the paper: the
-// printer's settings, no scaling, and the orientation spelt out.
-QStringList jobOptions(const QPageLayout &layout, const PrinterSettings &settings);
-
-struct PrintChoice {
-    PrintTarget target;
-    QString pageRange;        // "1,3,5-12"; empty for all pages
-    bool currentPage = false; // the preview's current page only
-    int copies = 1;
-    bool collate = false;
-    bool reverse = false; // last page first
-};
-
 // The system's default printer, empty when none is installed.
 QString defaultPrinterName();
-
-// "1,3,5-12" to 0-based page indexes, ascending and without repeats;
-// pages past pageCount are dropped. False on bad text or when no page
-// is left.
-bool parsePageRange(const QString &text, int pageCount, QVector<int> *pages);
-
-// The pages a choice selects; false with a message when its range is bad.
-bool selectPages(const PrintChoice &choice, int currentPage, int pageCount, QVector<int> *pages,
-                 QString *error);
-
-// Why a choice cannot be printed (no printer, a bad range); empty if it can.
-QString choiceError(const PrintChoice &choice, int currentPage, int pageCount);
-
-// The sheets in the order they go out: copies and collation are drawn by
-// us, since a PDF file cannot make copies.
-QVector<int> printSequence(const QVector<int> &pages, int copies, bool collate, bool reverse);
 
 // Prints the given pages (page indexes of r, repeats allowed) on one
 // device. An empty list prints nothing and opens nothing. False with a

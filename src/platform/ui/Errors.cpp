@@ -6,13 +6,6 @@
 
 namespace ui {
 
-QString errorText(const std::exception &e)
-{
-    if (auto *app = dynamic_cast<const AppError *>(&e))
-        return app->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 QString withFullStop(const QString &text)
 {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
@@ -31,10 +24,8 @@ bool runGuarded(const std::function<void()> &f)
     try {
         f();
         return true;
-    } catch (const std::exception &e) {
-        showErrorBox(errorText(e));
     } catch (...) {
-        showErrorBox(QStringLiteral("Unknown error"));
+        showErrorBox(core::errorText(std::current_exception()));
     }
     return false;
 }

@@ -1,28 +1,16 @@
 #pragma once
-// Errors of event handlers. A handler that fails throws AppError (or any
-// std::exception). Every handler connected with connectGuarded / run through runGuarded is caught
-// here, so no exception unwinds through Qt's event loop.
+// Errors of event handlers. A handler that fails throws core::AppError (or
+// any std::exception). Every handler connected with connectGuarded / run
+// through runGuarded is caught here, so no exception unwinds through Qt's
+// event loop.
+#include "core/AppError.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <stdexcept>
 #include <type_traits>
 
 namespace ui {
-
-class AppError : public std::runtime_error {
-public:
-    explicit AppError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-// The text of an error as the error box shows it.
-QString errorText(const std::exception &e);
 
 // Runs f; an uncaught error is shown in the application's error box.
 // Returns false when f did not finish.

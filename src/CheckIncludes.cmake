@@ -1,0 +1,27 @@
+# cmake -DDIR=<folder> -DALLOWED=<a,b> -DSTAMP=<file> -P CheckIncludes.cmake
+# Fails when a file under DIR includes "<folder>/..." of a folder not in
+# ALLOWED, or <QtModule/...> of a module other than QtCore, QtGui, QtNetwork:
+# a layer includes only itself and the layers below it.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" _allowed "${ALLOWED}")
+file(GLOB_RECURSE _files ${DIR}/*.cpp ${DIR}/*.h)
+set(_bad)
+foreach(_f ${_files})
+  file(STRINGS ${_f} _lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(_line ${_lines})
+    if(_line MATCHES "include[ \t]*\"([^\"/]+)/")
+      if(NOT CMAKE_MATCH_1 IN_LIST _allowed)
+        list(APPEND _bad "${_f}: ${_line}")
+      endif()
+    elseif(_line MATCHES "include[ \t]*<(Qt[A-Za-z]*)/")
+      if(NOT CMAKE_MATCH_1 MATCHES "^Qt(Core|Gui|Network)$")
+        list(APPEND _bad "${_f}: ${_line}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(_bad)
+  list(JOIN _bad "\n  " _text)
+  message(FATAL_ERROR "${DIR} may include only ${ALLOWED} (and QtCore, QtGui, QtNetwork):\n  ${_text}")
+endif()
+file(TOUCH ${STAMP})
