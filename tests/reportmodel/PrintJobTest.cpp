@@ -34,8 +34,9 @@ TEST(PageRange, ParsesPagesAndRanges)
         for (int p : c.pages)
             expected << p - 1;
         EXPECT_EQ(ok, !c.pages.isEmpty()) << c.text;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(got, expected) << c.text;
+        }
     }
 }
 

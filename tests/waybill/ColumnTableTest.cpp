@@ -90,8 +90,9 @@ TEST(ColumnTable, NamesEveryColumnOfTheWaybillAndStagingTablesOnce)
         EXPECT_TRUE(c->staged.source == Source::SenderText ? senderBook.contains(from)
                                                            : waybill.contains(from));
         // A column of tb_ddb staged under its own name reads itself.
-        if (c->name && c->staged.source != Source::SenderText)
+        if (c->name && c->staged.source != Source::SenderText) {
             EXPECT_EQ(from, QLatin1String(c->name));
+        }
     }
 }
 
@@ -154,8 +155,9 @@ TEST(ColumnTable, StatementsRunOnTheFreshSchema)
     EXPECT_EQ(row.fieldByName(QStringLiteral("sfrdz")).asString(), f.recipientAddress());
     EXPECT_EQ(row.fieldByName(QStringLiteral("sffk")).asString(), QStringLiteral("否"));
     for (const auto &[column, field] : loadedColumns()) {
-        if (field != &WaybillFields::waybillNo && field != &WaybillFields::date)
+        if (field != &WaybillFields::waybillNo && field != &WaybillFields::date) {
             EXPECT_EQ(row.fieldByName(QLatin1String(column)).asString(), f.*field) << column;
+        }
     }
 
     f.recipient = QStringLiteral("王芳");
