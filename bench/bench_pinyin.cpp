@@ -1,7 +1,7 @@
 // PinyinInitials over the whole region list (data/regions.tsv), in
 // characters per second, beside a plain byte copy of the same GBK text.
-#include "waybill/HzSpell.h"
 #include "core/Gbk.h"
+#include "waybill/HzSpell.h"
 
 #include <QDir>
 #include <QFile>

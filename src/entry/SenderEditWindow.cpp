@@ -3,10 +3,10 @@
 #include "ui_TFormbjmjxx.h"
 
 #include "app/DataModule.h"
-#include "waybill/HzSpell.h"
 #include "ui/Errors.h"
 #include "ui/MsgBox.h"
 #include "ui/WindowFrame.h"
+#include "waybill/HzSpell.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "waybill/HzSpell.h"
 
-#include "waybill/PinyinData.h"
 #include "core/Gbk.h"
+#include "waybill/PinyinData.h"
 
 namespace hzspell {
 

@@ -1,7 +1,7 @@
 // Unit HzSpell: examples, edge cases, telling rows, tables.
 #include "waybill/HzSpell.h"
-#include "waybill/PinyinData.h"
 #include "core/Gbk.h"
+#include "waybill/PinyinData.h"
 
 #include <gtest/gtest.h>
 

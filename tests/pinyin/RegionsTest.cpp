@@ -1,7 +1,7 @@
 // data/regions.tsv, the region rows of tb_csmcb: the bz
 // conventions and the pinyin initials of every name.
-#include "waybill/HzSpell.h"
 #include "core/Gbk.h"
+#include "waybill/HzSpell.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "GenDb.h"
 
-#include "waybill/HzSpell.h"
 #include "core/AppConfig.h"
 #include "core/AppError.h"
 #include "db/Connection.h"
 #include "print/CourierTable.h"
+#include "waybill/HzSpell.h"
 
 #include <QDir>
 #include <QElapsedTimer>
