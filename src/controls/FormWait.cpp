@@ -58,7 +58,7 @@ void TWaitSpinner::paintEvent(QPaintEvent *)
         // The leading dot darkest, the tail fading out.
         const int age = (m_step - i + SpinnerDots) % SpinnerDots;
         QColor c(0, 90, 170);
-        c.setAlphaF(1.0 - age / double(SpinnerDots));
+        c.setAlphaF(1.0F - float(age) / float(SpinnerDots));
         p.setBrush(c);
         const double a = 2 * M_PI * i / SpinnerDots;
         p.drawEllipse(centre + QPointF(radius * std::cos(a), radius * std::sin(a)), dot, dot);

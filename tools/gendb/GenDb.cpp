@@ -321,7 +321,7 @@ private:
         for (const std::string &part : parts) {
             if (charCount(head + p.street) >= target)
                 break;
-            if (charCount(head + p.street + part) <= 40)
+            if (charCount(head + p.street) + charCount(part) <= 40)
                 p.street += part;
         }
         p.address = head + p.street;

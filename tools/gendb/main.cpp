@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         const QString &k = args.at(i);
         if (i + 1 >= args.size())
             return fail(QStringLiteral("missing value of ") + k + QLatin1Char('\n') + usage);
-        const QString v = args.at(++i);
+        const QString &v = args.at(++i);
         bool ok = true;
         if (k == QLatin1String("--out"))
             opt.out = v;

@@ -50,7 +50,7 @@ void setProgramFileName(const QString &name) { nameOverride() = name; }
 
 QString iniPathFor(const QString &programFilePath)
 {
-    const int slash = programFilePath.lastIndexOf(QLatin1Char('/'));
+    const qsizetype slash = programFilePath.lastIndexOf(QLatin1Char('/'));
     const QString folder = programFilePath.left(slash + 1);
     QString name = programFilePath.mid(slash + 1);
     // Only a Windows program file carries ".exe"; ours has no extension.

@@ -158,7 +158,7 @@ QDateTime strToDateTime(const QString &s)
 
 QString trimBlanks(const QString &s)
 {
-    int b = 0, e = s.size();
+    qsizetype b = 0, e = s.size();
     while (b < e && s.at(b).unicode() <= ' ')
         ++b;
     while (e > b && s.at(e - 1).unicode() <= ' ')
@@ -169,9 +169,9 @@ QString trimBlanks(const QString &s)
 std::optional<double> tryStrToFloat(const QString &s)
 {
     const QString t = trimBlanks(s);
-    int i = 0;
-    const int n = t.size();
-    auto digit = [&](int k) {
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto digit = [&](qsizetype k) {
         return k < n && t.at(k) >= QLatin1Char('0') && t.at(k) <= QLatin1Char('9');
     };
     if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
@@ -245,7 +245,7 @@ qint64 strToInt(const QString &s)
 QString floatToStr(double v)
 {
     QString s = QString::number(v, 'g', 15);
-    int e = s.indexOf(QLatin1Char('e'));
+    qsizetype e = s.indexOf(QLatin1Char('e'));
     if (e < 0)
         return s;
     // 1e+20 -> 1E20, 1e-05 -> 1E-5

@@ -22,6 +22,7 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
     if (in.isEmpty())
         return out;
     iconv_t cd = iconv_open(to, from);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
     if (cd == reinterpret_cast<iconv_t>(-1))
         return out;
     out.reserve(in.size() * 2);

@@ -185,11 +185,9 @@ bool InstanceLock::heldElsewhere(const QString &databasePath)
     bool held = true;
     if (idOf(fd, &id)) {
         std::lock_guard<std::mutex> g(g_mutex);
-        if (heldHere().count(id))
-            held = false;
-        // A shared probe fails only against an exclusive holder; it is let
-        // go at once, and a start that meets it tries again.
-        else if (flockNoWait(fd, LOCK_SH) == 0)
+        // Ours, or free: a shared probe fails only against an exclusive
+        // holder; it is let go at once, and a start that meets it tries again.
+        if (heldHere().count(id) || flockNoWait(fd, LOCK_SH) == 0)
             held = false;
     }
     ::close(fd);

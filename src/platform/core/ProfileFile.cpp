@@ -15,7 +15,7 @@ const int kMaxValue = 2047;
 
 QByteArray trimmed(const QByteArray &s)
 {
-    int b = 0, e = s.size();
+    qsizetype b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t'))
         ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
@@ -29,7 +29,7 @@ QByteArray sectionName(const QByteArray &line)
     const QByteArray t = trimmed(line);
     if (!t.startsWith('['))
         return QByteArray();
-    const int close = t.indexOf(']');
+    const qsizetype close = t.indexOf(']');
     if (close < 0)
         return QByteArray();
     QByteArray name = trimmed(t.mid(1, close - 1));
@@ -98,7 +98,7 @@ int ProfileFile::findKey(int header, const QString &key) const
     const int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
         const QByteArray &l = m_lines.at(i).text;
-        const int eq = l.indexOf('=');
+        const qsizetype eq = l.indexOf('=');
         if (eq < 0)
             continue;
         if (sameName(trimmed(l.left(eq)), key))

@@ -37,12 +37,12 @@ QString socketName(const QString &name, const QString &databasePath)
 
 QString SingleInstance::socketFolder(QString *why)
 {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && QFileInfo(xdg).isDir())
         return xdg;
     // Our own folder when the session has none. Another local user can make
     // it first under the shared temporary folder: then it is not ours.
-    const QString d = QDir::tempPath() + QStringLiteral("/tesmark-%1").arg(getuid());
+    QString d = QDir::tempPath() + QStringLiteral("/tesmark-%1").arg(getuid());
     const QByteArray p = QFile::encodeName(d);
     if (::mkdir(p.constData(), 0700) == 0) {
         ::chmod(p.constData(), 0700);

@@ -28,7 +28,7 @@ QString RowWriter::quoted(const QString &identifier)
 QString RowWriter::numberedParameters(int first, int count)
 {
     QString marks;
-    marks.reserve(count * 6);
+    marks.reserve(qsizetype(count) * 6);
     for (int i = 0; i < count; ++i)
         marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(first + i);
     return marks;

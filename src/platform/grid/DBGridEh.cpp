@@ -330,6 +330,7 @@ void DBGridEh::selectionChanged(const QItemSelection &selected, const QItemSelec
     // The table view would list every cell of the change to tell a screen
     // reader of its first: millions for a whole list selected. Its first
     // cell is told here from the ranges.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): QTableView's own is the one left out
     QAbstractItemView::selectionChanged(selected, deselected);
     if (!QAccessible::isActive())
         return;
@@ -396,7 +397,7 @@ QString DBGridEh::titleText(int shownColumn) const
 {
     if (shownColumn < 0 || shownColumn >= m_model->columnCount())
         return QString();
-    const QString caption = m_model->definition(shownColumn).caption;
+    QString caption = m_model->definition(shownColumn).caption;
     const db::Query *q = query();
     const int src = m_model->sourceColumn(shownColumn);
     if (!q || !q->isOpen() || src < 0)

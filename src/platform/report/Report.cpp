@@ -25,7 +25,7 @@ LoadResult Report::LoadReportFile(const QString &path)
         return missing;
     }
     ReportTemplate t;
-    const LoadResult result = readFileAs(file, limits::maxFileBytes, &readTemplate, &t);
+    LoadResult result = readFileAs(file, limits::maxFileBytes, &readTemplate, &t);
     if (result.ok()) {
         m_template = t;
         m_fileName = file;

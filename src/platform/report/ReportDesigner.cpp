@@ -998,7 +998,7 @@ void ReportDesigner::selectionChanged()
 
 void ReportDesigner::updateActions()
 {
-    const int n = m_doc->selection().size();
+    const qsizetype n = m_doc->selection().size();
     const bool form = !model().form.isNull();
     const auto enable = [this](std::initializer_list<const char *> names, bool on) {
         for (const char *name : names)
@@ -1030,7 +1030,7 @@ void ReportDesigner::updateRulers()
 
 void ReportDesigner::updateStatus()
 {
-    const int n = m_doc->selection().size();
+    const qsizetype n = m_doc->selection().size();
     m_selectionLabel->setText(n == 0
                                   ? QStringLiteral("未选对象。Shift/Ctrl+单击加选，拖动空白处框选")
                                   : QStringLiteral("已选 %1 个对象").arg(n));
@@ -1119,7 +1119,7 @@ void ReportDesigner::showProperties()
     const DesignDocument &d = *m_doc;
     m_loading = true;
     Ui::ReportDesignerPanel &p = *m_panel;
-    const int n = d.selection().size();
+    const qsizetype n = d.selection().size();
     p.propBox->setTitle(n > 1 ? QStringLiteral("属性（%1 个对象）").arg(n)
                               : QStringLiteral("属性"));
     // Differing values show as empty, with the first object's kept under;

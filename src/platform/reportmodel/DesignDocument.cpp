@@ -83,7 +83,7 @@ nearestEdge(std::initializer_list<double> edges, const QVector<double> &others, 
 
 int objectAt(const ReportTemplate &t, const QPointF &mm)
 {
-    for (int i = t.objects.size() - 1; i >= 0; --i) {
+    for (int i = int(t.objects.size()) - 1; i >= 0; --i) {
         const ReportObject &ob = t.objects.at(i);
         const QRectF r = ob.rect.translated(t.page.marginLeft, t.page.marginTop);
         if (ob.kind == ReportObject::Line) {
@@ -267,7 +267,7 @@ QString DesignDocument::selectionKey(const QString &what) const
 
 // ---- selection
 
-void DesignDocument::setSelectionQuietly(QVector<int> indexes, int primary)
+void DesignDocument::setSelectionQuietly(const QVector<int> &indexes, int primary)
 {
     QVector<int> valid;
     for (int i : indexes) {
@@ -485,7 +485,7 @@ void DesignDocument::sameHeight()
 
 void DesignDocument::distribute(Qt::Orientation direction)
 {
-    const int n = m_selection.size();
+    const int n = int(m_selection.size());
     if (n < 3)
         return;
     const bool across = direction == Qt::Horizontal;
@@ -551,7 +551,7 @@ QByteArray DesignDocument::copy()
 
 QByteArray DesignDocument::cut()
 {
-    const QByteArray payload = copy();
+    QByteArray payload = copy();
     m_pasteStep = 0;
     deleteSelection();
     return payload;
@@ -567,7 +567,7 @@ DesignDocument::Pasted DesignDocument::insert(QVector<ReportObject> objects, dou
     for (ReportObject &ob : objects) {
         ob.rect.moveTopLeft(QPointF(roundMm(bounded(ob.rect.x() + offset)),
                                     roundMm(bounded(ob.rect.y() + offset))));
-        added << m_t.objects.size();
+        added << int(m_t.objects.size());
         m_t.objects.append(ob);
     }
     setSelectionQuietly(added, added.first());

@@ -45,7 +45,7 @@ public:
     void endMerge() { m_key.clear(); }
     bool canUndo() const { return m_pos > 0; }
     bool canRedo() const { return m_pos + 1 < m_states.size(); }
-    int steps() const { return m_states.size() - 1; }
+    int steps() const { return int(m_states.size()) - 1; }
     const ReportTemplate &undo();
     const ReportTemplate &redo();
 
@@ -212,7 +212,7 @@ signals:
 
 private:
     void commit(const QString &mergeKey = {});
-    void setSelectionQuietly(QVector<int> indexes, int primary);
+    void setSelectionQuietly(const QVector<int> &indexes, int primary);
     QString selectionKey(const QString &what) const;
     // Moves the selected objects by per-object deltas (paper mm).
     void moveObjects(const QVector<QPointF> &deltas);

@@ -21,10 +21,10 @@ bool isNameChar(QChar c) { return isNameStart(c) || (c.unicode() < 128 && c.isDi
 template <typename Literal, typename Field>
 void scanFieldText(const QString &text, Literal literal, Field field)
 {
-    int i = 0;
-    const int n = text.size();
+    qsizetype i = 0;
+    const qsizetype n = text.size();
     while (i < n) {
-        const int open = text.indexOf(QLatin1Char('['), i);
+        const qsizetype open = text.indexOf(QLatin1Char('['), i);
         if (open < 0) {
             literal(text.mid(i));
             return;
@@ -36,7 +36,7 @@ void scanFieldText(const QString &text, Literal literal, Field field)
             i = open + 2;
             continue;
         }
-        int end = open + 1;
+        qsizetype end = open + 1;
         if (end < n && isNameStart(text.at(end))) {
             while (end < n && isNameChar(text.at(end)))
                 ++end;
@@ -265,21 +265,21 @@ LoadResult readPreparedReport(const QByteArray &bytes, PreparedReport *out)
     if (version > preparedFormatVersion)
         return LoadResult::failed(LoadResult::NewerVersion, QStringLiteral("报表的版本比本程序新"));
     PreparedReport r;
-    const LoadResult res = layoutFromJson(o.value(QLatin1String("layout")).toObject(), &r.layout);
+    LoadResult res = layoutFromJson(o.value(QLatin1String("layout")).toObject(), &r.layout);
     if (!res.ok())
         return res;
     const QJsonArray pages = o.value(QLatin1String("pages")).toArray();
     if (pages.size() > limits::maxPages)
         return LoadResult::failed(LoadResult::Invalid, QStringLiteral("页数太多"));
-    const int objects = r.layout.objects.size();
-    for (const QJsonValue &pv : pages) {
+    const qsizetype objects = r.layout.objects.size();
+    for (const auto &pv : pages) {
         const QJsonArray texts = pv.toArray();
         if (!pv.isArray() || texts.size() != objects)
             return LoadResult::failed(LoadResult::Invalid, QStringLiteral("页面内容无效"));
         QStringList page;
         page.reserve(objects);
-        for (const QJsonValue &tv : texts) {
-            if (!tv.isString() || tv.toString().size() > limits::maxTextLength * 4)
+        for (const auto &tv : texts) {
+            if (!tv.isString() || tv.toString().size() > qsizetype(limits::maxTextLength) * 4)
                 return LoadResult::failed(LoadResult::Invalid, QStringLiteral("页面内容无效"));
             page.append(tv.toString());
         }

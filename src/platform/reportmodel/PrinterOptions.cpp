@@ -56,14 +56,14 @@ QVector<PrinterOption> readPrinterOptions(const QByteArray &ppd, const QString &
                 current = -2;
                 continue;
             }
-            current = options.size();
+            current = int(options.size());
             index.insert(key, current);
             options.append({key, text.isEmpty() ? key : text, QString(), {}});
         } else if (main == QLatin1String("CloseUI") || main == QLatin1String("JCLCloseUI")) {
             current = -1;
         } else if (main.startsWith(QLatin1String("Default")) && option.isEmpty()) {
             defaults.insert(main.mid(7), value);
-        } else if (const int dot = main.indexOf(QLatin1Char('.')); dot > 0) {
+        } else if (const qsizetype dot = main.indexOf(QLatin1Char('.')); dot > 0) {
             const QString lang = main.left(dot);
             const int rank = lang == language ? 2 : lang == baseLanguage ? 1 : 0;
             if (rank == 0 || option.isEmpty() || text.isEmpty())

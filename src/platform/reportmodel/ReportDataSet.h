@@ -41,7 +41,7 @@ public:
     void clearRows() { m_rows.clear(); }
 
     void open() override;
-    int rowCount() const override { return m_rows.size(); }
+    int rowCount() const override { return int(m_rows.size()); }
     QStringList columnNames() const override { return m_columns; }
     QVariant value(int row, const QString &column) const override;
     QVariant valueAt(int row, int column) const override;

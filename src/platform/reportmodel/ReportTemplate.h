@@ -109,9 +109,9 @@ struct ReportTemplate {
 
 // Limits for a template read from a file (outside input).
 namespace limits {
-constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
-constexpr qint64 maxPreparedBytes = 64 * 1024 * 1024; // saved prepared reports
-constexpr qint64 maxPictureBytes = 10 * 1024 * 1024;
+constexpr qint64 maxFileBytes = qint64(16) * 1024 * 1024;
+constexpr qint64 maxPreparedBytes = qint64(64) * 1024 * 1024; // saved prepared reports
+constexpr qint64 maxPictureBytes = qint64(10) * 1024 * 1024;
 constexpr int maxPicturePixels = 12000; // per side
 constexpr int maxObjects = 1000;
 constexpr int maxTextLength = 4000;

@@ -194,7 +194,7 @@ bool surelyTooBig(const Demand &d, double scale, const SizedFont &f, double pixe
                   const QSizeF &box)
 {
     scale *= 0.99 - 1.0 / pixelSize;
-    int lines = d.paragraphs.size();
+    int lines = int(d.paragraphs.size());
     if (wrap) {
         lines = 0;
         for (double width : d.paragraphs)
@@ -269,7 +269,7 @@ TextFit layOutFit(const QString &value, const ReportObject &ob)
     // any case, the sizes between only when they might fit.
     int chosen = 0;
     if (!at(0).fits && sizes.size() > 1) {
-        const int last = sizes.size() - 1;
+        const int last = int(sizes.size()) - 1;
         const Demand demand = demandOf(*at(0).layout, text);
         for (chosen = 1; chosen < last; ++chosen) {
             const auto font = sizedFont(ob.font, sizes[chosen]);
@@ -371,7 +371,7 @@ TextFit fitText(const QString &text, const ReportObject &ob)
         return *it;
     if (cache->size() >= 2048)
         cache->clear();
-    const TextFit fit = layOutFit(text, ob);
+    TextFit fit = layOutFit(text, ob);
     cache->insert(key, fit);
     return fit;
 }

@@ -36,7 +36,7 @@ void fitCaption(QMessageBox &box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-QMessageBox::StandardButton run(MsgCall call, QWidget *parent)
+QMessageBox::StandardButton run(const MsgCall &call, QWidget *parent)
 {
     if (hook())
         return hook()(call);
