@@ -298,7 +298,8 @@ TEST(XlsStream, WorkbookWrittenAsItComesReadsBackWhole)
     ASSERT_GT(QFileInfo(path).size(), 3 << 20);
 
     QString why;
-    ASSERT_TRUE(exporttest::convertWithLibreOffice({path}, QStringLiteral("fods"), dir.path(), &why))
+    ASSERT_TRUE(
+        exporttest::convertWithLibreOffice({path}, QStringLiteral("fods"), dir.path(), &why))
         << why.toStdString();
     for (int sheet = 0; sheet < 2; ++sheet) {
         SCOPED_TRACE(sheet);

@@ -167,10 +167,10 @@ void KeyedRows::scan(const std::vector<int> &rows, const std::vector<int> &colum
         }
         if (!lookUp)
             lookUp = std::make_unique<Statement>(
-                m_db, (from + QStringLiteral("in (%1)").arg(RowWriter::numberedParameters(
-                                                           1, kBlockRows))
-                       + order)
-                          .toUtf8());
+                m_db,
+                (from + QStringLiteral("in (%1)").arg(RowWriter::numberedParameters(1, kBlockRows))
+                 + order)
+                    .toUtf8());
         while (i < end) {
             const size_t part = std::min(end, i + size_t(kBlockRows));
             lookUp->reset();

@@ -1038,9 +1038,8 @@ void Query::readTexts(const std::vector<int> &fields, const TextRow &row) const
     const auto textsOf = [&](const auto &cellOfField) {
         for (size_t i = 0; i < n; ++i)
             texts[i] = fields[i] < 0 ? QByteArrayView()
-                                     : ResultSet::displayUtf8(cellOfField(i),
-                                                              info[size_t(fields[i])].type,
-                                                              scratch[i]);
+                                     : ResultSet::displayUtf8(
+                                         cellOfField(i), info[size_t(fields[i])].type, scratch[i]);
     };
     const int count = rowsRead();
     ui::Progress progress(kWaitText);

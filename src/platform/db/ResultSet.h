@@ -44,8 +44,8 @@ struct SortKey {
 // (held rows, or a statement's current row) for as long as that does.
 struct CellRef {
     CellKind kind = CellKind::Null;
-    qint64 integer = 0; // Int cells
-    double number = 0;  // Int and Float cells
+    qint64 integer = 0;         // Int cells
+    double number = 0;          // Int and Float cells
     const char *text = nullptr; // Text cells, UTF-8 as stored
     int size = 0;
 };

@@ -55,7 +55,7 @@ public:
 private:
     struct Part {
         QByteArray pending;
-        qint64 flushed = 0;                              // bytes on the disk
+        qint64 flushed = 0;                            // bytes on the disk
         std::vector<std::pair<quint32, quint32>> runs; // first sector, sectors
     };
     bool writeSectors(Part &part, qsizetype bytes);

@@ -37,7 +37,7 @@ struct ExportResult {
 class Rows {
 public:
     struct Cell {
-        QByteArrayView text; // UTF-8; valid during the call
+        QByteArrayView text;  // UTF-8; valid during the call
         bool numeric = false; // a number value (an xls file keeps it a number)
         double number = 0;
     };

@@ -396,8 +396,7 @@ quint32 XlsStream::Private::intern(int length, bool wide)
 
 bool XlsStream::Private::canPlace(int row, int column) const
 {
-    return ok && inSheet && row >= firstRow && row <= lastRow && column >= 0
-           && column < MaxColumns
+    return ok && inSheet && row >= firstRow && row <= lastRow && column >= 0 && column < MaxColumns
            && (row > lastCellRow || (row == lastCellRow && column > lastCellColumn));
 }
 
