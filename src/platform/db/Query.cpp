@@ -1016,9 +1016,24 @@ std::vector<int> Query::inKeyOrder(const std::vector<int> &rows) const
 {
     const std::vector<qint64> &keys = m_keyed->keys;
     const auto byKey = [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; };
+    if (std::is_sorted(rows.begin(), rows.end(), byKey))
+        return rows;
+    // Rows are stored in the order the statement gave them, its key order
+    // for a list: the rows in storage order, without a sort.
+    if (std::is_sorted(keys.begin(), keys.end())) {
+        std::vector<char> listed(keys.size(), 0);
+        for (int r : rows)
+            listed[size_t(r)] = 1;
+        std::vector<int> sorted;
+        sorted.reserve(rows.size());
+        for (size_t r = 0; r < keys.size(); ++r)
+            if (listed[r])
+                sorted.push_back(int(r));
+        if (sorted.size() == rows.size())
+            return sorted;
+    }
     std::vector<int> sorted(rows);
-    if (!std::is_sorted(sorted.begin(), sorted.end(), byKey))
-        std::stable_sort(sorted.begin(), sorted.end(), byKey);
+    std::stable_sort(sorted.begin(), sorted.end(), byKey);
     return sorted;
 }
 

@@ -69,6 +69,7 @@ std::uint64_t headOf(const std::uint8_t *key)
 } // namespace
 
 SortKeys::SortKeys(const QList<SortKey> &keys, const std::vector<FieldType> &types, size_t rows)
+    : m_decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
 {
     appendKey(m_emptyKey, u"", 0);
     for (int k = 0; k < keys.size(); ++k) {
@@ -92,13 +93,19 @@ SortKeys::SortKeys(const QList<SortKey> &keys, const std::vector<FieldType> &typ
 
 SortKeys::~SortKeys() = default;
 
+quint32 SortKeys::startOf(const Column &c)
+{
+    if (c.keyBytes.size() > 0xFFFF0000u)
+        throw DbError(QStringLiteral("Too many rows to sort"));
+    return quint32(c.keyBytes.size());
+}
+
 void SortKeys::setText(Column &c, size_t row, const char *utf8, int size)
 {
     m_utf16.resize(size_t(size) + 1);
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QChar *begin = reinterpret_cast<QChar *>(m_utf16.data());
-    const QChar *end = decode.appendToBuffer(begin, QByteArrayView(utf8, size));
-    c.start[row] = c.keyBytes.size();
+    const QChar *end = m_decode.appendToBuffer(begin, QByteArrayView(utf8, size));
+    c.start[row] = startOf(c);
     appendKey(c.keyBytes, m_utf16.data(), int(end - begin));
 }
 
@@ -123,7 +130,7 @@ void SortKeys::set(size_t k, size_t row, const CellRef &cell)
         setText(c, row, cell.text, cell.size);
     } else {
         // A number in a text column sorts as an empty text.
-        c.start[row] = c.keyBytes.size();
+        c.start[row] = startOf(c);
         c.keyBytes.insert(c.keyBytes.end(), m_emptyKey.begin(), m_emptyKey.end());
     }
     // Eight readable bytes from every start: the block ends in zeros.
@@ -173,10 +180,14 @@ void SortKeys::sort(std::vector<int> &order) const
         std::vector<Entry> entries(order.size());
         for (size_t p = 0; p < order.size(); ++p)
             entries[p] = {c.head[size_t(order[p])], order[p]};
+        // A NULL's key is empty, before every text's (which starts with a
+        // byte above zero): heads and keys alone give the order.
+        const auto *bytes = reinterpret_cast<const char *>(c.keyBytes.data());
         const auto less = [&](const Entry &a, const Entry &b) {
             if (a.head != b.head)
                 return c.ascending ? a.head < b.head : a.head > b.head;
-            const int r = compare(c, a.row, b.row);
+            const int r =
+                std::strcmp(bytes + c.start[size_t(a.row)], bytes + c.start[size_t(b.row)]);
             return c.ascending ? r < 0 : r > 0;
         };
         std::stable_sort(entries.begin(), entries.end(), less);

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringDecoder>
 
 #include <cstdint>
 #include <vector>
@@ -36,18 +37,20 @@ private:
         std::vector<std::uint8_t> null; // 1 for NULL
         // Text: the collation key of each row, NUL-ended, in keyBytes.
         std::vector<std::uint64_t> head; // its first eight bytes, big-endian
-        std::vector<size_t> start;
+        std::vector<quint32> start;
         std::vector<std::uint8_t> keyBytes;
         // Otherwise: the kind, the number, the stored text of a text cell.
         std::vector<CellKind> kinds;
         std::vector<double> numbers;
         std::vector<QByteArray> raw;
     };
+    static quint32 startOf(const Column &c);
     void setText(Column &c, size_t row, const char *utf8, int size);
     int compare(const Column &c, int a, int b) const;
 
     std::vector<Column> m_columns;
     std::vector<char16_t> m_utf16; // a text being keyed
+    QStringDecoder m_decode;
     std::vector<std::uint8_t> m_emptyKey;
 };
 
