@@ -243,8 +243,6 @@ const std::vector<Bind> &provinceBinds()
 
 void bareLookupData(sqlite3 *db)
 {
-    bareSelect(db, statements::SenderBook);
-    bareSelect(db, statements::RecipientBook);
     for (int i = 0; i < 2; ++i)
         bareSelect(db, statements::Provinces, provinceBinds());
 }
@@ -252,8 +250,7 @@ void bareLookupData(sqlite3 *db)
 QStringList lookupDataStatements()
 {
     const QString provinces = withLiterals(statements::Provinces, provinceBinds());
-    return {withLiterals(statements::SenderBook), withLiterals(statements::RecipientBook),
-            provinces, provinces};
+    return {provinces, provinces};
 }
 
 void bareExec(sqlite3 *db, const char *sql)

@@ -101,8 +101,9 @@ inline constexpr const char *WaybillListInKeyOrder =
     " and +sjcjrq>= :rq0 \n"
     " and +sjcjrq<= :rq1 \n"
     " order by iid ";
-// The look-up data of the start and of each page change by tab: the two
-// books and the province list, twice (sender and recipient side).
+// The look-up data of the start and of each page change by tab: the
+// province list, twice (sender and recipient side). The two books behind
+// the name boxes are read by their first drop-down.
 inline constexpr const char *SenderBook = "select * from tb_fhrxxb order by iid ";
 inline constexpr const char *RecipientBook = "select * from tb_shrxxb order by iid ";
 inline constexpr const char *Provinces = "select * from tb_csmcb where  bz like :bz  order by iid ";
@@ -128,7 +129,7 @@ struct Bind {
 long bareSelect(sqlite3 *db, const char *sql, const std::vector<Bind> &binds = {});
 // The values of the waybill list: any telephone, entry dates from..to.
 std::vector<Bind> waybillListBinds(const QDate &from, const QDate &to);
-// The look-up data read bare (statements::SenderBook ... twice Provinces).
+// The look-up data read bare (twice statements::Provinces).
 void bareLookupData(sqlite3 *db);
 // The same for the sqlcipher tool.
 QStringList lookupDataStatements();

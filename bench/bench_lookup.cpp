@@ -4,6 +4,10 @@
 // beside the same statement and pattern bare on the program's connection,
 // bare on a copy of the file that certainly has an index on the initials,
 // and run by the sqlcipher tool. The size in the names is the book's.
+//
+// "FirstDropDown": the sender box dropped down (F4) for the first time after
+// the look-up data were loaded, which reads the whole book, beside the same
+// statement bare.
 #include "BenchSupport.h"
 
 #include "app/TFormmain.h"
@@ -134,9 +138,45 @@ void lookUpCli(benchmark::State &state, int books)
             connectionPragmas(f.prog.connection()) << withLiterals(kLookup, {pattern()}), true);
 }
 
+void firstDropDownProgram(benchmark::State &state, int books)
+{
+    Fixture &f = fixtureFor<Fixture>(books);
+    int rows = 0;
+    timeRounds(
+        state,
+        [&] {
+            QTest::keyClick(f.box, Qt::Key_F4);
+            QCoreApplication::processEvents();
+            f.prog.checkMessages();
+            rows = f.box->grid()->model()->rowCount();
+        },
+        [&] {
+            f.closeDropDown();
+            // As a page change leaves it, the book written since.
+            bareExec(f.prog.connection(), "update tb_fhrxxb set tbyhm=tbyhm where iid=1");
+            app::TFormmain::loadLookupData();
+            f.box->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+        });
+    f.closeDropDown();
+    if (rows != books)
+        skip(state, QStringLiteral("dropped down %1 names").arg(rows));
+    state.counters["rows"] = rows;
+}
+
+void firstDropDownBare(benchmark::State &state, int books)
+{
+    sqlite3 *db = fixtureFor<Fixture>(books).prog.bare();
+    long rows = 0;
+    timeRounds(state, [&] { rows = bareSelect(db, statements::SenderBook); });
+    state.counters["rows"] = double(rows);
+}
+
 void registerAll()
 {
     for (int books : {20000, 200000}) {
+        add("FirstDropDown", "program", books, firstDropDownProgram);
+        add("FirstDropDown", "bare", books, firstDropDownBare);
         add("LookUpZs", "program", books, lookUpProgram);
         add("LookUpZs", "bare", books, lookUpBare);
         add("LookUpZs", "bare_indexed", books, lookUpBareIndexed);

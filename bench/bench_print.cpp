@@ -1,24 +1,41 @@
-// A batch print on a generated database with every waybill listed and
-// ticked: the staging of the ticked waybills (emptying, per waybill the
-// sender look-up and the insert, the staged rows opened) and the marking of
-// the staged rows (one update each, the list read again), as the program
-// does them, beside the same statements run bare through sqlite3 on the
-// program's connection: each statement prepared once and bound per row,
-// staging in one transaction and marking in one transaction.
+// A batch print as the operator gives it, on a generated database with every
+// waybill listed and ticked and none printed yet: from the command (the
+// courier's batch-print item) to the PDF closed. That is the staging of the
+// ticked waybills, the template loaded, the preview's pages, the print
+// dialog answered with a PDF file, the marking of the staged waybills, the
+// list read again and every page drawn into the file. Beside it the floor:
+// QPainter drawing the same texts into the same boxes with the same fonts
+// on a QPdfWriter, the texts made before its clock starts.
 //
-// 1,000 waybills; 100,000 too when TESMARK_BENCH_BIG or TESMARK_BENCH_1M is
-// set. The two times and their ratio are printed at the end.
+// Names follow bench/run: "batchprint/program/N" and "batchprint/qpainter/N"
+// for the sizes up to 100,000 (a million pages is left out). The program's
+// time to the preview shown and from the print button to the PDF closed are
+// counters (preview_ms, print_ms).
 #include "BenchSupport.h"
 
+#include "support/Hooks.h"
+
 #include "app/DataModule.h"
-#include "core/Convert.h"
+#include "app/TFormmain.h"
+#include "core/AppConfig.h"
 #include "db/Query.h"
 #include "print/CourierTable.h"
 #include "print/PrintCommands.h"
-#include "print/Staging.h"
+#include "print/PrintPart.h"
+#include "report/Report.h"
+#include "report/ReportPreview.h"
+#include "report/ReportPrint.h"
+#include "report/ReportRender.h"
 
+#include <QAction>
 #include <QDate>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,230 +45,251 @@ using namespace benchsupport;
 
 namespace {
 
+// 中通快递: a template with the usual fields of a form.
 const print::CourierProfile &courier() { return print::courierTable()[13]; }
 
-// The list every waybill is staged from: all entered since 2000.
-const char *const kList = "select * from tb_ddb where sjcjrq>= :rq0 \n order by iid ";
-const char *const kSender = "select * from tb_fhrxxb where tbyhm= :tbyhm  ";
-const char *const kEmpty = "delete from tb_fhzb ";
-const char *const kUpdate = "update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ";
-const QDate kFrom(2000, 1, 1);
+// Every waybill listed, as the query page lists them.
+const char *const kList = "select * from tb_ddb where sjcjrq>= :rq0 ";
+const char *const kListOrder = " order by iid ";
+
+qint64 countOf(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
 
 struct Fixture {
     BenchProgram prog;
+    QString pdf;
+    int size;
 
-    explicit Fixture(int size) : prog(generatedDatabase({size}))
+    explicit Fixture(int n) : prog(generatedDatabase({n})), size(n)
     {
         prog.start();
         prog.checkMessages();
+        pdf = prog.folder() + QStringLiteral("/tmp-batch.pdf");
         bareExec(prog.connection(), "update tb_ddb set sfxz=1");
-        db::Query &list = app::dbhouse()->qalldd;
-        app::setSql(list, {"select * from tb_ddb where sjcjrq>= :rq0 ", " order by iid "});
-        list.paramByName(QStringLiteral("rq0")) = kFrom;
-        list.open();
-        if (list.recordCount() != size)
+        unprint();
+        if (app::dbhouse()->qalldd.recordCount() != n)
             throw std::runtime_error("not every waybill is listed");
+    }
+
+    // Every waybill unprinted again, listed anew, and no PDF: each round
+    // does the whole work.
+    void unprint()
+    {
+        bareExec(prog.connection(), "update tb_ddb set kdmc='', sfdy=0");
+        db::Query &list = app::dbhouse()->qalldd;
+        app::setSql(list, {QLatin1String(kList), QLatin1String(kListOrder)});
+        list.paramByName(QStringLiteral("rq0")) = QDate(2000, 1, 1);
+        list.close();
+        list.open();
+        // Listed whole, as it is by the time the operator has ticked it.
+        list.readAll();
+        QFile::remove(pdf);
+    }
+
+    // The whole work checked: the file written, every waybill staged and
+    // marked, no message shown.
+    void check()
+    {
+        prog.checkMessages();
+        sqlite3 *db = prog.connection();
+        if (QFileInfo(pdf).size() < size * 100)
+            throw std::runtime_error("no PDF of every page");
+        if (countOf(db, "select count(*) from tb_fhzb") != size)
+            throw std::runtime_error("not every waybill staged");
+        if (countOf(db, "select count(*) from tb_ddb where sfdy=1") != size)
+            throw std::runtime_error("not every waybill marked");
     }
 };
 
-// Fastest round and peak memory of each variant, per size, for the summary.
-struct Result {
-    double seconds = 0;
-    double peakMB = 0;
-    double growMB = 0;
-};
-std::map<int, std::map<std::string, Result>> &results()
+// Times op, which returns its own seconds, in one untimed round and then
+// the benchmark's rounds; before() runs untimed ahead of each.
+void timeOwnRounds(benchmark::State &state, const std::function<double()> &op,
+                   const std::function<void()> &before)
 {
-    static std::map<int, std::map<std::string, Result>> r;
+    MemoryProbe probe;
+    before();
+    probe.start();
+    op();
+    probe.stop();
+    for (auto _ : state) {
+        before();
+        probe.start();
+        state.SetIterationTime(op());
+        probe.stop();
+    }
+    reportMemory(state, probe);
+}
+
+std::map<int, std::map<std::string, double>> &fastest()
+{
+    static std::map<int, std::map<std::string, double>> r;
     return r;
 }
 
-void timed(benchmark::State &state, int size, const char *variant, const std::function<void()> &op)
+void noteFastest(int size, const char *variant, double seconds)
 {
-    double fastest = 1e30;
-    timeRounds(state, [&] {
-        QElapsedTimer t;
-        t.start();
-        op();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) * 1e-9);
-    });
-    results()[size][variant] = {fastest, state.counters["peak_MB"], state.counters["grow_MB"]};
-    state.counters["per_waybill_us"] = fastest / size * 1e6;
+    double &best = fastest()[size][variant];
+    best = best > 0 ? std::min(best, seconds) : seconds;
 }
 
 void ProgramBatchPrint(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
-    timed(state, size, "program", [&] {
-        if (!print::stageSelectedWaybills(courier()))
-            throw std::runtime_error("nothing staged");
-        print::MarkWaybillsPrinted();
-        f.prog.checkMessages();
-    });
-    if (app::dbhouse()->qkdst.recordCount() != size)
-        skip(state, QStringLiteral("staged %1 rows").arg(app::dbhouse()->qkdst.recordCount()));
+    QAction *item =
+        f.prog.mainWindow()->findChild<QAction *>(QLatin1String(courier().batchItem.name));
+    if (!item)
+        throw std::runtime_error("no batch-print item");
+    double previewSum = 0, printSum = 0;
+    int rounds = 0;
+    timeOwnRounds(
+        state,
+        [&] {
+            QElapsedTimer clock;
+            qint64 shown = -1, closed = -1;
+            testsupport::DialogAnswers answers;
+            answers.handlers[QStringLiteral("ReportPreview")] = [&](QDialog *d) {
+                shown = clock.nsecsElapsed();
+                report::setPrintDialogHook([&](report::PrintChoice &c) {
+                    c.target = {QString(), f.pdf};
+                    return true;
+                });
+                d->findChild<QToolButton *>(QStringLiteral("btnPrint"))->click();
+                closed = clock.nsecsElapsed();
+                report::setPrintDialogHook(nullptr);
+                return int(QDialog::Rejected);
+            };
+            clock.start();
+            item->trigger();
+            if (closed < 0)
+                throw std::runtime_error("no preview");
+            f.check();
+            previewSum += double(shown) * 1e-6;
+            printSum += double(closed - shown) * 1e-6;
+            ++rounds;
+            const double seconds = double(closed) * 1e-9;
+            noteFastest(size, "program", seconds);
+            return seconds;
+        },
+        [&] { f.unprint(); });
+    state.counters["preview_ms"] = previewSum / rounds;
+    state.counters["print_ms"] = printSum / rounds;
 }
 
-// ---- the bare statements -----------------------------------------------------
+// ---- the floor ---------------------------------------------------------------
 
-sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql)
+// The flags plain drawText takes for an object's box.
+int textFlags(const report::ReportObject &ob)
 {
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    return st;
+    return int(ob.align) | (ob.wordWrap ? Qt::TextWordWrap : 0);
 }
 
-void step(sqlite3 *db, sqlite3_stmt *st)
+// The texts of the pages the program prints: the waybills staged as the
+// command stages them, the template's fields filled in, every page held.
+report::PreparedReport stagedPages(Fixture &f)
 {
-    if (sqlite3_step(st) != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    sqlite3_reset(st);
+    if (!print::stageSelectedWaybills(courier()))
+        throw std::runtime_error("nothing staged");
+    report::Report r;
+    const QString tmpl = core::programDir() + courier().templatePath();
+    if (!r.LoadReportFile(tmpl).ok())
+        throw std::runtime_error("no template");
+    r.setDataSet(f.prog.mainWindow()->printPart()->rmkdst->dataSet());
+    report::PreparedReport pages = r.prepare();
+    if (pages.pageCount() != f.size)
+        throw std::runtime_error("not a page per waybill");
+    return pages;
 }
 
-int columnOf(sqlite3_stmt *st, const char *name)
+// Every page into a new PDF file through QPdfWriter: the texts with
+// drawText in their objects' rectangles with the template's alignment and
+// wrap flags (QPainter clips what does not fit), lines and boxes alike,
+// the fonts made once.
+double drawFloor(const report::PreparedReport &prepared, const QString &file)
 {
-    for (int c = 0; c < sqlite3_column_count(st); ++c)
-        if (qstricmp(sqlite3_column_name(st, c), name) == 0)
-            return c;
-    throw std::runtime_error(std::string("no column ") + name);
-}
-
-int paramOf(sqlite3_stmt *st, const QString &name)
-{
-    const int i = sqlite3_bind_parameter_index(st, (":" + name).toUtf8().constData());
-    if (i == 0)
-        throw std::runtime_error("no parameter " + name.toStdString());
-    return i;
-}
-
-void bindColumnText(sqlite3_stmt *to, int param, sqlite3_stmt *from, int column)
-{
-    const unsigned char *text = from ? sqlite3_column_text(from, column) : nullptr;
-    if (text)
-        sqlite3_bind_text(to, param, reinterpret_cast<const char *>(text),
-                          sqlite3_column_bytes(from, column), SQLITE_STATIC);
-    else
-        sqlite3_bind_text(to, param, "", 0, SQLITE_STATIC);
-}
-
-void bareStaging(sqlite3 *db, int size)
-{
-    // Staged column -> waybill column, or sender column (prefix "s.").
-    const std::pair<const char *, const char *> sources[] = {
-        {"tbyhm", "tbyhm"},     {"sjcjrq", "sjcjrq"},   {"kddh", "kddh"},      {"kdmc", "kdmc"},
-        {"sfrdz", "sfrdz"},     {"sfsf", "sfsf"},       {"sfsq", "sfsq"},      {"sfdq", "sfdq"},
-        {"sfrxm", "sfrxm"},     {"sjh", "sjh"},         {"dhhm", "dhhm"},      {"hbxh", "hbxh"},
-        {"fhrxm", "s.jjr"},     {"fhrdz", "s.jjrdz"},   {"fhrsjhm", "s.sjhm"}, {"fhrdhhm", "s.dh"},
-        {"fhrq", "sjcjrq"},     {"fhrdw", "s.dwmc"},    {"ddh", "ddh"},        {"fhjbr", "s.jbr"},
-        {"fhnr", "fhnr"},       {"zsl", "gmsl"},        {"xjjs", "xjjs"},      {"xyjs", "xyjs"},
-        {"strkdfy", "strkdfy"}, {"sfrdwmc", "sfrdwmc"}, {"weight", "weight"},  {"fhrsq", "s.csmc"},
-        {"brqm", "s.bzsm"},     {"yzbm", "yzbm"},       {"fhryzbm", "s.yzbm"},
-    };
-    bareExec(db, "BEGIN IMMEDIATE");
-    bareExec(db, kEmpty);
-    sqlite3_stmt *list = prepare(db, kList);
-    sqlite3_stmt *sender = prepare(db, kSender);
-    sqlite3_stmt *insert =
-        prepare(db, print::insertLines(print::FieldSet::PostcodeFieldSet).join('\n').toUtf8());
-    const QByteArray from = core::dbDateText(kFrom).toUtf8();
-    sqlite3_bind_text(list, 1, from.constData(), int(from.size()), SQLITE_STATIC);
-    // Positions resolved once.
-    struct Slot {
-        int param;
-        bool fromSender;
-        int column;
-    };
-    std::vector<Slot> targets;
-    for (const auto &[staged, source] : sources) {
-        const bool s = qstrncmp(source, "s.", 2) == 0;
-        targets.push_back({paramOf(insert, QLatin1String(staged)), s,
-                           columnOf(s ? sender : list, s ? source + 2 : source)});
+    QElapsedTimer clock;
+    clock.start();
+    const report::ReportTemplate &t = prepared.layout;
+    QPdfWriter writer(file);
+    writer.setResolution(1200);
+    writer.setPageLayout(report::printerPageLayout(t.page));
+    QPainter p(&writer);
+    const double dpmm = writer.resolution() / 25.4;
+    QVector<QFont> fonts;
+    QVector<QRectF> rects;
+    for (const report::ReportObject &ob : t.objects) {
+        fonts << report::objectFont(ob.font, dpmm, writer.logicalDpiY());
+        const QRectF mm = report::objectRectMm(t.page, ob);
+        rects << QRectF(mm.topLeft() * dpmm, mm.size() * dpmm);
     }
-    const int tick = columnOf(list, "sfxz"), mcdp = columnOf(list, "mcdp");
-    const int hbxhParam = paramOf(insert, QStringLiteral("hbxh"));
-    const int hbxhColumn = columnOf(list, "hbxh");
-    int rc;
-    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
-        if (!sqlite3_column_int(list, tick))
-            continue;
-        sqlite3_reset(sender);
-        bindColumnText(sender, 1, list, mcdp);
-        const bool found = sqlite3_step(sender) == SQLITE_ROW;
-        for (const Slot &s : targets)
-            bindColumnText(insert, s.param, s.fromSender ? (found ? sender : nullptr) : list,
-                           s.column);
-        sqlite3_bind_int64(insert, hbxhParam, sqlite3_column_int64(list, hbxhColumn));
-        step(db, insert);
+    for (int page = 0; page < prepared.pageCount(); ++page) {
+        if (page > 0)
+            writer.newPage();
+        const QStringList &texts = prepared.pages[page];
+        for (int k = 0; k < t.objects.size(); ++k) {
+            const report::ReportObject &ob = t.objects[k];
+            if (ob.kind != report::ReportObject::Text) {
+                p.setPen(QPen(Qt::black, ob.lineWidth * dpmm));
+                if (ob.kind == report::ReportObject::Line)
+                    p.drawLine(rects[k].topLeft(), rects[k].bottomRight());
+                else
+                    p.drawRect(rects[k]);
+                continue;
+            }
+            const QString &text = texts[k];
+            if (text.isEmpty())
+                continue;
+            p.setPen(QPen(Qt::black, 0));
+            p.setFont(fonts[k]);
+            p.drawText(rects[k], textFlags(ob), text);
+        }
     }
-    sqlite3_finalize(insert);
-    sqlite3_finalize(sender);
-    sqlite3_finalize(list);
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    bareExec(db, "COMMIT");
-    // The staged rows opened for the preview.
-    if (bareSelect(db, print::StagedRowsInOrderSql) != size)
-        throw std::runtime_error("not every waybill staged");
+    if (!p.end())
+        throw std::runtime_error("the PDF could not be written");
+    return double(clock.nsecsElapsed()) * 1e-9;
 }
 
-void bareMarking(sqlite3 *db)
-{
-    bareExec(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt *staged = prepare(db, print::StagedRowsInOrderSql);
-    sqlite3_stmt *update = prepare(db, kUpdate);
-    const QByteArray name = courier().batchCourierName().toUtf8();
-    sqlite3_bind_text(update, 1, name.constData(), int(name.size()), SQLITE_STATIC);
-    sqlite3_bind_int(update, 2, 1);
-    const int hbxh = columnOf(staged, "hbxh");
-    int rc;
-    while ((rc = sqlite3_step(staged)) == SQLITE_ROW) {
-        sqlite3_bind_int64(update, 3, sqlite3_column_int64(staged, hbxh));
-        step(db, update);
-    }
-    sqlite3_finalize(update);
-    sqlite3_finalize(staged);
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    bareExec(db, "COMMIT");
-    // The list read again.
-    bareSelect(db, kList, {Bind::date(":rq0", kFrom)});
-}
-
-void BareBatchPrint(benchmark::State &state, int size)
+void QPainterFloor(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
-    sqlite3 *db = f.prog.connection();
-    timed(state, size, "bare", [&] {
-        bareStaging(db, size);
-        bareMarking(db);
-    });
+    const report::PreparedReport pages = stagedPages(f);
+    timeOwnRounds(
+        state,
+        [&] {
+            const double seconds = drawFloor(pages, f.pdf);
+            if (QFileInfo(f.pdf).size() < size * 100)
+                throw std::runtime_error("no PDF of every page");
+            noteFastest(size, "qpainter", seconds);
+            return seconds;
+        },
+        [&] { QFile::remove(f.pdf); });
 }
 
 void summary()
 {
-    for (const auto &[size, r] : results()) {
-        const auto p = r.find("program"), b = r.find("bare");
-        if (p == r.end() || b == r.end())
+    for (const auto &[size, r] : fastest()) {
+        const auto p = r.find("program"), q = r.find("qpainter");
+        if (p == r.end() || q == r.end())
             continue;
-        std::printf("batch print of %d waybills (staging and marking): program %.3f s, "
-                    "one-transaction baseline %.3f s, ratio %.2f; peak memory %.0f MB "
-                    "(program grew %.1f MB, baseline %.1f MB)\n",
-                    size, p->second.seconds, b->second.seconds,
-                    p->second.seconds / b->second.seconds, p->second.peakMB, p->second.growMB,
-                    b->second.growMB);
+        std::printf("batch print of %d waybills, command to PDF closed: program %.2f s, "
+                    "QPainter floor %.2f s, ratio %.2f (fastest rounds)\n",
+                    size, p->second, q->second, p->second / q->second);
     }
 }
 
 const bool registered = [] {
-    std::vector<int> sizes{1000};
-    if (!qEnvironmentVariableIsEmpty("TESMARK_BENCH_BIG")
-        || !qEnvironmentVariableIsEmpty("TESMARK_BENCH_1M"))
-        sizes.push_back(100000);
-    for (int size : sizes) {
-        const int rounds = size > 10000 ? 1 : 5;
-        add("batchprint", "program", size, ProgramBatchPrint)->Iterations(rounds);
-        add("batchprint", "bare", size, BareBatchPrint)->Iterations(rounds);
+    for (int size : waybillSizes()) {
+        if (size > 100000)
+            continue;
+        add("batchprint", "program", size, ProgramBatchPrint);
+        add("batchprint", "qpainter", size, QPainterFloor);
     }
     return true;
 }();

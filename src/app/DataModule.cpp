@@ -55,6 +55,23 @@ Tdbhouse::~Tdbhouse()
         g_dbhouse = nullptr;
 }
 
+void Tdbhouse::setSqlOnDemand(db::Query &q, const QString &sql)
+{
+    setSql(q, {sql});
+    m_onDemand.insert(&q, q.sql().text());
+}
+
+void Tdbhouse::openWhenShown(db::Query &q)
+{
+    const auto it = m_onDemand.constFind(&q);
+    if (it == m_onDemand.constEnd())
+        return;
+    const bool untouched = !q.isOpen() && q.sql().text() == *it;
+    m_onDemand.erase(it);
+    if (untouched)
+        q.open();
+}
+
 Tdbhouse *dbhouse() { return g_dbhouse; }
 void setDbhouse(Tdbhouse *d) { g_dbhouse = d; }
 

@@ -5,6 +5,7 @@
 #include "db/DataSource.h"
 #include "db/Query.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <array>
@@ -54,6 +55,18 @@ public:
     db::DataSource qdmss_s{&qdmss};
     db::DataSource qmd_s{&qmd};
     db::DataSource quser_s{&quser};
+
+    // The shared query pattern for a list that is read only when something
+    // first shows it (the address books behind the name boxes, which may
+    // hold hundreds of thousands of names): the line set and the query
+    // closed, to be opened by openWhenShown.
+    void setSqlOnDemand(db::Query &q, const QString &sql);
+    // Opens q when setSqlOnDemand gave it its statement and nothing has
+    // opened it or given it another since; otherwise leaves it alone.
+    void openWhenShown(db::Query &q);
+
+private:
+    QHash<const db::Query *, QString> m_onDemand; // the statement left to open
 };
 
 // The one data module, created by the main block after the main window.

@@ -204,10 +204,10 @@ void TFormmain::showEvent(QShowEvent *e)
 void TFormmain::loadLookupData()
 {
     Tdbhouse *d = dbhouse();
-    setSql(d->qsr, {QStringLiteral("select * from tb_fhrxxb order by iid ")});
-    d->qsr.open();
-    setSql(d->qrr, {QStringLiteral("select * from tb_shrxxb order by iid ")});
-    d->qrr.open();
+    // The books are read when a name box first drops them down: a look-up
+    // by name reads its own rows, and a leave-fill reads its one row.
+    d->setSqlOnDemand(d->qsr, QStringLiteral("select * from tb_fhrxxb order by iid "));
+    d->setSqlOnDemand(d->qrr, QStringLiteral("select * from tb_shrxxb order by iid "));
     for (db::Query *q : {&d->qdms, &d->qdmss}) {
         setSql(*q, {QStringLiteral("select * from tb_csmcb where  bz like :bz  order by iid ")});
         q->paramByName(QStringLiteral("bz")).setAsString(QStringLiteral("%0"));

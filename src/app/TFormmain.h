@@ -88,7 +88,8 @@ public:
     void N19Click();      // 智能升级
     void ifmessageboxhandlembiconquestionormbyesnoidyesthen1Click(); // 退出
 
-    // Loads the sender book, recipient book and the two province lists.
+    // Loads the two province lists, and gives the sender book and the
+    // recipient book their statements, read at their first drop-down.
     static void loadLookupData();
 
 protected:

@@ -259,6 +259,7 @@ void TVeltoExComboBox::hidePopup()
 
 void TVeltoExComboBox::DropDown()
 {
+    emit aboutToDropDown();
     // Under the box's bottom-left corner, at the stored size; not moved to
     // stay on the screen.
     m_popup->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(m_gridWidth, m_gridHeight)));

@@ -86,6 +86,11 @@ public:
     // Takes the focus step of the flag set first.
     void FollowEntryFocusFlags();
 
+signals:
+    // The drop-down is about to show the data source's rows: a source read
+    // on demand is read now.
+    void aboutToDropDown();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -349,6 +349,9 @@ void EntryPage::bindLookupBoxes()
         auto *focus = new controls::FocusWatcher(box);
         ui::connectGuarded(focus, &controls::FocusWatcher::entered, this,
                            [this, &b] { lookupBoxEnter(b); });
+        if (d)
+            ui::connectGuarded(box, &TVeltoExComboBox::aboutToDropDown, this,
+                               [d, &b] { d->openWhenShown(d->*b.query); });
         for (const auto &[exitBox, handler] : exits)
             if (exitBox == b.box)
                 ui::connectGuarded(focus, &controls::FocusWatcher::left, this, handler);
@@ -608,18 +611,17 @@ void EntryPage::spSkinButton2Click()
     // Every look-up list unfiltered (the province lists then hold every
     // region until the next look-up, narrowing or page change).
     app::Tdbhouse *d = app::dbhouse();
-    const QString senders = QStringLiteral("select * from tb_fhrxxb");
-    const QString recipients = QStringLiteral("select * from tb_shrxxb");
-    const QString regions = QStringLiteral("select * from tb_csmcb");
-    const std::pair<db::Query *, const QString *> lists[] = {
-        {&d->qsr, &senders},   {&d->qdms, &regions},   {&d->qdmsq, &regions},
-        {&d->qdmdq, &regions}, {&d->qrr, &recipients}, {&d->qmd, &regions},
-        {&d->qdmss, &regions}, {&d->qdmsqs, &regions}, {&d->qdmdqs, &regions},
+    const auto regions = [](db::Query &q) {
+        app::setSql(q, {QStringLiteral("select * from tb_csmcb")});
+        q.open();
     };
-    for (const auto &[q, sql] : lists) {
-        app::setSql(*q, {*sql});
-        q->open();
-    }
+    // The books are read at their first drop-down, as after a page change.
+    d->setSqlOnDemand(d->qsr, QStringLiteral("select * from tb_fhrxxb"));
+    for (db::Query *q : {&d->qdms, &d->qdmsq, &d->qdmdq})
+        regions(*q);
+    d->setSqlOnDemand(d->qrr, QStringLiteral("select * from tb_shrxxb"));
+    for (db::Query *q : {&d->qmd, &d->qdmss, &d->qdmsqs, &d->qdmdqs})
+        regions(*q);
 }
 
 void EntryPage::DBGridEh1DblClick()

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace print {
 
 namespace {
@@ -105,7 +107,9 @@ void PrintSingleWaybill(const CourierProfile &courier)
                 // The previous job's row stays unless this one is staged.
                 db::Connection::Transaction t(d->adoacccon);
                 emptyStaging();
-                Stager(list, courier.singleSet, PrintJob::Single).stage(list.currentRow());
+                Stager stager(courier.singleSet, PrintJob::Single);
+                stager.stage(list.value(list.currentRow(), columnOf(list, "iid")).toLongLong());
+                stager.finish();
                 t.commit();
             }
             d->qcx.close();
@@ -134,15 +138,17 @@ bool stageSelectedWaybills(const CourierProfile &courier)
         // previous job's rows.
         db::Connection::Transaction t(d->adoacccon);
         emptyStaging();
-        Stager stager(list, FieldSet::PostcodeFieldSet, PrintJob::Batch);
+        Stager stager(FieldSet::PostcodeFieldSet, PrintJob::Batch);
         const int tick = columnOf(list, "sfxz");
+        const int key = columnOf(list, "iid");
         // Positions run in the order the list shows, a grid's sort
         // included, so the staged keys follow it.
         for (int pos = 0; pos < rows; ++pos) {
             if (list.value(pos, tick).toBool())
-                stager.stage(pos);
+                stager.stage(list.value(pos, key).toLongLong());
             wait.step(pos + 1);
         }
+        stager.finish();
         t.commit();
     }
     list.last(); // where the walk leaves the list
@@ -194,6 +200,77 @@ void EditPrintTemplate(const CourierProfile &courier)
     r->OpenReportDesigner({stagedColumnCaptions(), sampleStagedRows(courier.singleSet)});
 }
 
+namespace {
+
+const char *const kMarkOne = "update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ";
+const char *const kMarkStaged = "update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh in "
+                                "(select hbxh from tb_fhzb where iid between :first and :last) ";
+
+// qupdy given a marking statement and the job's courier name and mark.
+void prepareMarking(const char *sql)
+{
+    db::Query &q = app::dbhouse()->qupdy;
+    app::setSql(q, {QLatin1String(sql)});
+    q.paramByName(QStringLiteral("kdmc")).setAsString(app::state().PrintCourierName);
+    q.paramByName(QStringLiteral("sfdy")).setAsInteger(1);
+}
+
+// Waybills marked by one statement: the wait window counts them.
+constexpr qint64 MarkedPerStatement = 10000;
+
+// Marks the waybills of every staged row, a set statement per range of
+// staged keys (about MarkedPerStatement rows each).
+void markStagedRows(WaitProgress &wait)
+{
+    qint64 first = 0, last = -1, rows = 0;
+    {
+        db::Query range(&app::dbhouse()->adoacccon);
+        range.sql().add(QStringLiteral("select min(iid), max(iid), count(*) from tb_fhzb"));
+        range.open();
+        first = range.field(0).asInteger();
+        last = range.field(1).asInteger();
+        rows = range.field(2).asInteger();
+    }
+    if (rows == 0)
+        return;
+    const qint64 blocks = (rows + MarkedPerStatement - 1) / MarkedPerStatement;
+    const qint64 width = (last - first) / blocks + 1;
+    prepareMarking(kMarkStaged);
+    db::Query &q = app::dbhouse()->qupdy;
+    for (qint64 b = 0; b < blocks; ++b) {
+        const qint64 from = first + b * width;
+        q.paramByName(QStringLiteral("first")).setAsInteger(from);
+        q.paramByName(QStringLiteral("last")).setAsInteger(std::min(last, from + width - 1));
+        q.execSQL();
+        wait.step(int(std::min(rows, (b + 1) * MarkedPerStatement)));
+    }
+}
+
+// Marks the waybill of each staged row by itself: a row that fails stays
+// unmarked and the others are marked.
+void markStagedRowsOneByOne()
+{
+    app::Tdbhouse *d = app::dbhouse();
+    db::Query &staged = d->qkdst;
+    prepareMarking(kMarkOne);
+    db::Query &q = d->qupdy;
+    db::Param serial = q.paramByName(QStringLiteral("hbxh"));
+    const db::Field stagedSerial = staged.fieldByName(QStringLiteral("hbxh"));
+    staged.first();
+    while (!staged.eof()) {
+        try {
+            serial.setAsInteger(stagedSerial.asInteger());
+            q.execSQL();
+        } catch (const std::exception &) {
+            if (!d->adoacccon.transactionAlive())
+                throw;
+        }
+        staged.next();
+    }
+}
+
+} // namespace
+
 void MarkWaybillsPrinted()
 {
     app::Tdbhouse *d = app::dbhouse();
@@ -205,27 +282,14 @@ void MarkWaybillsPrinted()
         // and its error stops the print.
         db::Connection::Transaction t(d->adoacccon);
         if (!staged.isEmpty()) {
-            db::Query &q = d->qupdy;
-            app::setSql(q, {QStringLiteral(
-                               "update tb_ddb set kdmc= :kdmc,sfdy= :sfdy where hbxh= :hbxh ")});
-            q.paramByName(QStringLiteral("kdmc")).setAsString(app::state().PrintCourierName);
-            q.paramByName(QStringLiteral("sfdy")).setAsInteger(1);
-            db::Param serial = q.paramByName(QStringLiteral("hbxh"));
-            const db::Field stagedSerial = staged.fieldByName(QStringLiteral("hbxh"));
-            int done = 0;
-            staged.first();
-            while (!staged.eof()) {
-                // A row that fails by itself stays unmarked; the others are
-                // still stamped.
-                try {
-                    serial.setAsInteger(stagedSerial.asInteger());
-                    q.execSQL();
-                } catch (const std::exception &) {
-                    if (!d->adoacccon.transactionAlive())
-                        throw;
-                }
-                staged.next();
-                wait.step(++done);
+            try {
+                markStagedRows(wait);
+            } catch (const std::exception &) {
+                // A waybill that refuses its mark undoes only the statement
+                // it was in: the rows are then marked one at a time.
+                if (!d->adoacccon.transactionAlive())
+                    throw;
+                markStagedRowsOneByOne();
             }
         }
         t.commit();

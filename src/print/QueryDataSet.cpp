@@ -24,10 +24,20 @@ QStringList QueryDataSet::columnNames() const
 
 QVariant QueryDataSet::value(int row, const QString &column) const
 {
-    const int c = m_query->fieldIndex(column);
-    if (c < 0 || row < 0 || row >= rowCount())
+    return valueAt(row, m_query->fieldIndex(column));
+}
+
+QVariant QueryDataSet::valueAt(int row, int column) const
+{
+    if (column < 0 || column >= m_query->fieldCount() || row < 0 || row >= rowCount())
         return QVariant();
-    return m_query->value(row, c);
+    return m_query->value(row, column);
+}
+
+bool QueryDataSet::readableFromAnotherThread() const
+{
+    // A result still reading reads on between events, on this thread.
+    return m_query->isOpen() && !m_query->readsAhead() && m_query->isComplete();
 }
 
 } // namespace print

@@ -24,6 +24,11 @@ public:
     QStringList columnNames() const override;
     // In the query's order; NULL as a null value, dates as date-times.
     QVariant value(int row, const QString &column) const override;
+    QVariant valueAt(int row, int column) const override;
+    // The query's connection serves one thread at a time: another thread
+    // may read a result read whole while the program's thread leaves the
+    // database alone.
+    bool readableFromAnotherThread() const override;
 
 private:
     db::Query *m_query;

@@ -12,7 +12,15 @@ const char *const StagedRowsInOrderSql = "select * from tb_fhzb order by iid ";
 
 namespace {
 
-enum class Source { WaybillText, WaybillDate, WaybillInteger, SenderText, Fhrq, Ddh };
+enum class Source {
+    WaybillText,
+    WaybillNumber, // a number column of the waybill, staged as its text
+    WaybillDate,
+    WaybillInteger,
+    SenderText,
+    Fhrq,
+    Ddh,
+};
 
 struct StagedColumn {
     const char *column;
@@ -72,7 +80,7 @@ const StagedColumn kColumns[] = {
      "经办人", "王芳", "诸葛明轩"},
     {"fhnr", Source::WaybillText, "fhnr",
      nullptr, "服装", "女式羊毛呢大衣（驼色，XL）两件、真丝围巾一条"},
-    {"zsl", Source::WaybillText, "gmsl",
+    {"zsl", Source::WaybillNumber, "gmsl",
      nullptr, "1", "3"},
     {"xjjs", Source::WaybillText, "xjjs",
      "备用栏一", "", ""},
@@ -105,13 +113,58 @@ int columnCount(FieldSet set)
     return 31;
 }
 
-const char *const kInsertLine1 =
-    "insert into tb_fhzb(tbyhm,sjcjrq,kddh,kdmc,sfrdz,sfsf,sfsq,sfdq,sfrxm,sjh,dhhm,hbxh,fhrxm, ";
-const char *const kInsertLine3 =
-    " values(:tbyhm,:sjcjrq,:kddh,:kdmc,:sfrdz,:sfsf,:sfsq,:sfdq,:sfrxm,:sjh,:dhhm,:hbxh,:fhrxm,";
+// The zero of the date type, which a missing entry date is staged as.
+const char *const kZeroDate = "'1899-12-30 00:00:00'";
 
-// The date a NULL entry date is staged as: the zero of the date type.
-QDateTime zeroDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+// A date column as the data layer reads and writes dates: the stored text
+// in its one form, a date it cannot read as the empty text.
+QString dateText(const QString &column)
+{
+    return QStringLiteral("case typeof(%1) when 'null' then %2 when 'text' then "
+                          "coalesce(strftime('%Y-%m-%d %H:%M:%S', %1), '') else '' end")
+        .arg(column, QLatin1String(kZeroDate));
+}
+
+// A number as the lists show it: 15 significant digits, no trailing zeros,
+// an exponent (from 1E15 up and below 1E-4 only) as "1E15" or "1E-5".
+QString numberText(const QString &column)
+{
+    const QString g = QStringLiteral("printf('%.15g', %1)").arg(column);
+    return QStringLiteral("case typeof(%1) when 'null' then '' when 'real' then "
+                          "replace(replace(replace(%2, 'e+', 'E'), 'e-0', 'E-'), 'e-', 'E-') "
+                          "else cast(%1 as text) end")
+        .arg(column, g);
+}
+
+// A whole number as the lists read it: a fraction rounded half away from
+// zero, anything else 0.
+QString integerValue(const QString &column)
+{
+    return QStringLiteral("case typeof(%1) when 'integer' then %1 when 'real' then "
+                          "cast(round(%1) as integer) else 0 end")
+        .arg(column);
+}
+
+// The value of a staged column, read from the waybill's row (d) and its
+// sender's book row (s), for the kind of print job.
+QString stagedValue(const StagedColumn &c, PrintJob job)
+{
+    const QString waybill = QStringLiteral("d.") + QLatin1String(c.from ? c.from : "");
+    switch (c.source) {
+    case Source::WaybillText: return QStringLiteral("coalesce(%1, '')").arg(waybill);
+    case Source::WaybillNumber: return numberText(waybill);
+    case Source::WaybillDate: return dateText(waybill);
+    case Source::WaybillInteger: return integerValue(waybill);
+    case Source::SenderText: return QStringLiteral("coalesce(s.%1, '')").arg(QLatin1String(c.from));
+    case Source::Fhrq:
+        return job == PrintJob::Batch ? dateText(QStringLiteral("d.sjcjrq"))
+                                      : QStringLiteral(":fhrq");
+    case Source::Ddh:
+        return job == PrintJob::Batch ? QStringLiteral("coalesce(d.ddh, '')")
+                                      : QStringLiteral("''");
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -121,34 +174,6 @@ QStringList fieldSetColumns(FieldSet set)
     for (int i = 0; i < columnCount(set); ++i)
         names << QLatin1String(kColumns[i].column);
     return names;
-}
-
-QStringList insertLines(FieldSet set)
-{
-    const char *line2 = nullptr;
-    const char *line4 = nullptr;
-    switch (set) {
-    case FieldSet::BasicFieldSet:
-        line2 = "fhrdz,fhrsjhm,fhrdhhm,fhrq,fhrdw,ddh,fhjbr,fhnr,zsl,xjjs,xyjs,strkdfy,sfrdwmc,"
-                "weight )";
-        line4 = " :fhrdz,:fhrsjhm,:fhrdhhm,:fhrq,:fhrdw,:ddh,:fhjbr,:fhnr,:zsl,:xjjs,:xyjs,"
-                ":strkdfy,:sfrdwmc,:weight )";
-        break;
-    case FieldSet::SenderCityFieldSet:
-        line2 = "fhrdz,fhrsjhm,fhrdhhm,fhrq,fhrdw,ddh,fhjbr,fhnr,zsl,xjjs,xyjs,strkdfy,sfrdwmc,"
-                "weight,fhrsq,brqm )";
-        line4 = " :fhrdz,:fhrsjhm,:fhrdhhm,:fhrq,:fhrdw,:ddh,:fhjbr,:fhnr,:zsl,:xjjs,:xyjs,"
-                ":strkdfy,:sfrdwmc,:weight,:fhrsq,:brqm )";
-        break;
-    case FieldSet::PostcodeFieldSet:
-        line2 = "fhrdz,fhrsjhm,fhrdhhm,fhrq,fhrdw,ddh,fhjbr,fhnr,zsl,xjjs,xyjs,strkdfy,sfrdwmc,"
-                "weight,fhrsq,brqm,yzbm,fhryzbm )";
-        line4 = " :fhrdz,:fhrsjhm,:fhrdhhm,:fhrq,:fhrdw,:ddh,:fhjbr,:fhnr,:zsl,:xjjs,:xyjs,"
-                ":strkdfy,:sfrdwmc,:weight,:fhrsq,:brqm,:yzbm,:fhryzbm )";
-        break;
-    }
-    return {QLatin1String(kInsertLine1), QLatin1String(line2), QLatin1String(kInsertLine3),
-            QLatin1String(line4)};
 }
 
 QMap<QString, QString> stagedColumnCaptions()
@@ -200,64 +225,61 @@ void emptyStaging()
     q.execSQL();
 }
 
-Stager::Stager(const db::Query &list, FieldSet set, PrintJob job)
-    : m_list(list), m_job(job), m_count(columnCount(set)), m_sender(columnOf(list, "mcdp")),
-      m_entered(columnOf(list, "sjcjrq")),
-      m_order(job == PrintJob::Batch ? columnOf(list, "ddh") : -1),
-      m_today(QDate::currentDate(), QTime(0, 0))
+QStringList stagingLines(FieldSet set, PrintJob job)
 {
-    app::Tdbhouse *d = app::dbhouse();
-    for (int i = 0; i < m_count; ++i) {
-        const StagedColumn &c = kColumns[i];
-        const bool fromWaybill = c.source == Source::WaybillText || c.source == Source::WaybillDate
-                                 || c.source == Source::WaybillInteger;
-        m_from.push_back(fromWaybill ? columnOf(list, c.from) : -1);
+    QStringList columns, values;
+    for (int i = 0; i < columnCount(set); ++i) {
+        columns << QLatin1String(kColumns[i].column);
+        values << stagedValue(kColumns[i], job);
     }
-    app::setSql(d->qcx, {QStringLiteral("select * from tb_fhrxxb where tbyhm= :tbyhm  ")});
-    db::Query &qins = d->qins;
-    qins.close();
-    qins.sql().clear();
-    for (const QString &line : insertLines(set))
-        qins.sql().add(line);
-    for (int i = 0; i < m_count; ++i)
-        m_params.push_back(qins.paramByName(QLatin1String(kColumns[i].column)));
+    QStringList keys;
+    for (int k = 1; k <= StagedPerStatement; ++k)
+        keys << QStringLiteral("(%1, :k%1)").arg(k);
+    // The waybills in the order of their keys' places; the sender's book
+    // row is the first that a look-up of the name finds, as the look-up by
+    // name reads the book, and none gives empty texts.
+    return {
+        QStringLiteral("with k(place, iid) as (values ") + keys.join(QStringLiteral(", "))
+            + QLatin1Char(')'),
+        QStringLiteral("insert into tb_fhzb(") + columns.join(QLatin1Char(',')) + QLatin1Char(')'),
+        QStringLiteral("select ") + values.join(QStringLiteral(", ")),
+        QStringLiteral("from k join tb_ddb d on d.iid = k.iid"),
+        QStringLiteral("left join tb_fhrxxb s on s.iid = "
+                       "(select iid from tb_fhrxxb where tbyhm = coalesce(d.mcdp, '') limit 1)"),
+        QStringLiteral("order by k.place")};
 }
 
-void Stager::stage(int pos)
+Stager::Stager(FieldSet set, PrintJob job)
 {
-    app::Tdbhouse *d = app::dbhouse();
+    db::Query &qins = app::dbhouse()->qins;
+    qins.close();
+    qins.sql().clear();
+    for (const QString &line : stagingLines(set, job))
+        qins.sql().add(line);
+    if (job == PrintJob::Single)
+        qins.paramByName(QStringLiteral("fhrq"))
+            .setAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    m_keys.reserve(StagedPerStatement);
+    for (int k = 1; k <= StagedPerStatement; ++k)
+        m_keys.push_back(qins.paramByName(QStringLiteral("k%1").arg(k)));
+}
 
-    // The sender's book row: the first the look-up returns; an empty result
-    // reads as empty texts.
-    db::Query &qcx = d->qcx;
-    qcx.close();
-    qcx.paramByName(QStringLiteral("tbyhm")).setAsString(m_list.asString(pos, m_sender));
-    qcx.open();
+void Stager::stage(qint64 waybill)
+{
+    m_keys[size_t(m_pending)].setAsInteger(waybill);
+    if (++m_pending == StagedPerStatement)
+        finish();
+}
 
-    // The entry date is read once: a batch stages it twice.
-    const QVariant entered = m_list.value(pos, m_entered);
-    const QDateTime enteredDate = entered.isNull() ? zeroDate() : entered.toDateTime();
-    for (int i = 0; i < m_count; ++i) {
-        const StagedColumn &c = kColumns[i];
-        db::Param &p = m_params[size_t(i)];
-        switch (c.source) {
-        case Source::WaybillText: p.setAsString(m_list.asString(pos, m_from[size_t(i)])); break;
-        case Source::WaybillDate: p.setAsDateTime(enteredDate); break;
-        case Source::WaybillInteger: {
-            const QVariant v = m_list.value(pos, m_from[size_t(i)]);
-            p.setAsInteger(v.isNull() ? 0 : v.toLongLong());
-            break;
-        }
-        case Source::SenderText:
-            p.setAsString(qcx.fieldByName(QLatin1String(c.from)).asString());
-            break;
-        case Source::Fhrq: p.setAsDateTime(m_job == PrintJob::Batch ? enteredDate : m_today); break;
-        case Source::Ddh:
-            p.setAsString(m_job == PrintJob::Batch ? m_list.asString(pos, m_order) : QString());
-            break;
-        }
-    }
-    d->qins.execSQL();
+void Stager::finish()
+{
+    if (m_pending == 0)
+        return;
+    // The places left over hold no key: they join no waybill.
+    for (size_t k = size_t(m_pending); k < m_keys.size(); ++k)
+        m_keys[k] = QVariant();
+    m_pending = 0;
+    app::dbhouse()->qins.execSQL();
 }
 
 } // namespace print

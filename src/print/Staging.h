@@ -21,8 +21,6 @@ extern const char *const StagedRowsInOrderSql;
 
 // The staged columns a set fills, in the order of its insert statement.
 QStringList fieldSetColumns(FieldSet set);
-// The four lines of the set's insert statement.
-QStringList insertLines(FieldSet set);
 
 // The caption of each staged column, by column name, for the designer: a
 // column copied from a waybill column that the waybill grids show has the
@@ -46,28 +44,32 @@ enum class PrintJob {
     Batch,  // fhrq the waybill's entry date, ddh its order number
 };
 
-// Stages waybills of list into tb_fhzb with the columns of a set: per
-// waybill the sender look-up (qcx) and one insert (qins). Both statements
-// are given their lines once; each waybill only sets their parameters.
-// Run it inside a transaction with the emptying, so that a job is staged
-// whole or not at all.
+// Waybills staged by one statement.
+constexpr int StagedPerStatement = 500;
+
+// The statement that stages up to StagedPerStatement waybills with the
+// columns of a set: an insert into tb_fhzb of the values read from each
+// waybill's row (keys :k1, :k2, ..., in that order) and from its sender's
+// book row.
+QStringList stagingLines(FieldSet set, PrintJob job);
+
+// Stages waybills into tb_fhzb with the columns of a set, in the order
+// they are given (qins, given its lines once, runs once per
+// StagedPerStatement waybills). Run it inside a transaction with the
+// emptying, so that a job is staged whole or not at all.
 class Stager {
 public:
-    Stager(const db::Query &list, FieldSet set, PrintJob job);
+    Stager(FieldSet set, PrintJob job);
 
-    // Stages the waybill at position pos of the list.
-    void stage(int pos);
+    // Stages the waybill with this key (iid); a key no waybill has stages
+    // nothing.
+    void stage(qint64 waybill);
+    // Stages the waybills given since the last statement ran.
+    void finish();
 
 private:
-    const db::Query &m_list;
-    PrintJob m_job;
-    int m_count;   // staged columns of the set
-    int m_sender;  // list column of the sender's name
-    int m_entered; // list column of the entry date
-    int m_order;   // list column of the order number
-    QDateTime m_today;
-    std::vector<int> m_from; // list column of each staged waybill column
-    std::vector<db::Param> m_params;
+    std::vector<db::Param> m_keys;
+    int m_pending = 0;
 };
 
 } // namespace print

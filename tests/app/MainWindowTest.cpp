@@ -6,6 +6,7 @@
 #include "app/DataModule.h"
 #include "app/ProgramMain.h"
 #include "app/TFormmain.h"
+#include "controls/VeltoExComboBox.h"
 #include "core/AppConfig.h"
 #include "ui/MsgBox.h"
 #include "ui/Shell.h"
@@ -39,12 +40,16 @@ protected:
             opened << t;
             return true;
         });
-        // The set-ups record which page was set up and what it found then.
+        // The set-ups record which page was set up and what it found then:
+        // the province lists read, the books given their statements (read
+        // at their first drop-down).
         auto record = [this](const char *page) {
             return [this, page](app::TFormmain &) {
                 app::Tdbhouse *d = app::dbhouse();
                 const bool loaded =
-                    d->qsr.isOpen() && d->qrr.isOpen() && d->qdms.isOpen() && d->qdmss.isOpen();
+                    d->qsr.sql().text() == "select * from tb_fhrxxb order by iid "
+                    && d->qrr.sql().text() == "select * from tb_shrxxb order by iid "
+                    && d->qdms.isOpen() && d->qdmss.isOpen();
                 entered << QString::fromLatin1(page) + (loaded && noFlagSet() ? "" : "!");
             };
         };
@@ -62,13 +67,28 @@ protected:
         return true;
     }
 
-    // Closes the look-up data and sets every flag, so that a set-up shows.
+    // Drops the look-up data and sets every flag, so that a set-up shows.
     static void spoil()
     {
         app::Tdbhouse *d = app::dbhouse();
-        for (db::Query *q : {&d->qsr, &d->qrr, &d->qdms, &d->qdmss})
+        for (db::Query *q : {&d->qsr, &d->qrr, &d->qdms, &d->qdmss}) {
             q->close();
+            q->sql().clear();
+        }
         app::state().EntryFocusFlags.fill(true);
+    }
+
+    // The rows the sender box's drop-down shows.
+    QStringList senderDropDown()
+    {
+        auto *box = main->findChild<TVeltoExComboBox *>("comjjr");
+        box->showPopup();
+        QStringList names;
+        const QAbstractItemModel *m = box->grid()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            names << m->index(r, 0).data().toString();
+        box->hidePopup();
+        return names;
     }
 
     QAction *action(const char *name) { return main->findChild<QAction *>(name); }
@@ -136,8 +156,8 @@ TEST_F(MainWindow, OperatorPageChangesReloadLookupDataClearFlagsAndSetUpThePage)
         // Reloaded and cleared before the page's own set-up ran.
         EXPECT_EQ(entered, QStringList{s.entered}) << s.how;
         app::Tdbhouse *d = app::dbhouse();
-        EXPECT_EQ(d->qsr.recordCount(), 1) << s.how;
-        EXPECT_EQ(d->qsr.fieldByName("tbyhm").asString(), "王五") << s.how;
+        EXPECT_FALSE(d->qsr.isOpen()) << s.how;
+        EXPECT_EQ(senderDropDown(), QStringList{"王五"}) << s.how;
         EXPECT_EQ(d->qdms.paramValue("bz").toString(), "%0") << s.how;
         EXPECT_EQ(d->qdmss.paramValue("bz").toString(), "%0") << s.how;
         EXPECT_GT(d->qdms.recordCount(), 30) << s.how; // the provinces

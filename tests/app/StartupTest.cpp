@@ -229,8 +229,10 @@ TEST(Startup, LogsInShowsStatusAndWritesSettingsAtTheEnd)
     EXPECT_EQ(app::state().CurrentOperatorName, "系统管理员");
     EXPECT_EQ(main->statusPanel(0)->text(), "当前操作员：系统管理员");
     EXPECT_EQ(main->statusPanel(1)->text(), "日期：" + QDate::currentDate().toString("yyyy-MM-dd"));
-    EXPECT_TRUE(app::dbhouse()->qsr.isOpen());
+    // The provinces are read; the books at their first drop-down.
     EXPECT_TRUE(app::dbhouse()->qdms.isOpen());
+    EXPECT_FALSE(app::dbhouse()->qsr.isOpen());
+    EXPECT_EQ(app::dbhouse()->qsr.sql().text(), "select * from tb_fhrxxb order by iid ");
     EXPECT_TRUE(msgs.calls.isEmpty()) << msgs.lastText().toStdString();
     run.program().finish();
     const QStringList keys = keysOf(run.folder().iniPath());

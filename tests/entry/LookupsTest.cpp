@@ -180,6 +180,55 @@ TEST(Lookups, APickFillsTheGroupFromTheBook)
     EXPECT_EQ(r.text("Edit1"), "改过的");
 }
 
+TEST(Lookups, TheBooksAreReadByTheirFirstDropDown)
+{
+    LookupRun r;
+    addBooks();
+    app::Tdbhouse *d = app::dbhouse();
+    TVeltoExComboBox *sender = r.box("comjjr");
+    const QStringList all{"张三", "张思", "李四", "O'Brien", "王五"};
+    ASSERT_FALSE(d->qsr.isOpen());
+    ASSERT_FALSE(d->qrr.isOpen());
+
+    // Leaving a name box fills from the book without reading it whole.
+    r.focus("comjjr");
+    r.setText("comjjr", "李四");
+    r.focus("Edit4");
+    EXPECT_EQ(r.text("Edit1"), "李四公司");
+    EXPECT_FALSE(d->qsr.isOpen());
+
+    // F4 drops the whole book down, in the order of entry.
+    r.focus("comjjr");
+    QTest::keyClick(sender, Qt::Key_F4);
+    ASSERT_TRUE(sender->isDroppedDown());
+    EXPECT_EQ(listed(sender), all);
+    QTest::keyClick(sender->grid(), Qt::Key_Escape);
+    EXPECT_EQ(listed(r.box("comsjr")), QStringList()); // its own book is still unread
+    r.box("comsjr")->showPopup();
+    EXPECT_EQ(listed(r.box("comsjr")), QStringList{"赵六"});
+    r.box("comsjr")->hidePopup();
+
+    // A page change gives the books their statements again: a name added
+    // since shows at the next drop-down.
+    testsupport::insertRow("tb_fhrxxb", {{"tbyhm", "新来的"}, {"tbyhmpy", "xld"}});
+    QTabBar *tabs = r.run.program().mainWindow()->PageControl1()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_FALSE(d->qsr.isOpen());
+    sender->showPopup();
+    EXPECT_EQ(listed(sender), all + QStringList{"新来的"});
+    sender->hidePopup();
+
+    // A look-up's rows stay what a drop-down shows until the next reload.
+    r.lookUp("comjjr", "zs");
+    ASSERT_TRUE(sender->isDroppedDown());
+    QTest::keyClick(sender->grid(), Qt::Key_Escape);
+    sender->showPopup();
+    EXPECT_EQ(listed(sender), QStringList({"张三", "张思"}));
+    sender->hidePopup();
+    EXPECT_TRUE(r.msgs.calls.isEmpty()) << r.msgs.lastText().toStdString();
+}
+
 TEST(Lookups, AProvinceNarrowsItsCityAndDistrictLists)
 {
     LookupRun r;

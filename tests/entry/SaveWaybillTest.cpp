@@ -357,7 +357,11 @@ TEST(Modify, DoubleClickLoadsTheWaybillAndSaveModifyRewritesIt)
     app::Tdbhouse *d = app::dbhouse();
     for (db::Query *lookup : {&d->qdms, &d->qdmss, &d->qdmdqs, &d->qmd})
         EXPECT_EQ(lookup->recordCount(), regions);
+    EXPECT_FALSE(d->qsr.isOpen()); // read by the first drop-down
+    r.box("comjjr")->showPopup();
     EXPECT_EQ(d->qsr.recordCount(), 1);
+    EXPECT_EQ(d->qsr.sql().text(), "select * from tb_fhrxxb");
+    r.box("comjjr")->hidePopup();
     EXPECT_EQ(list().recordCount(), 1);
 }
 

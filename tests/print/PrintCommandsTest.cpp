@@ -288,18 +288,17 @@ TEST(SinglePrint, AFailedStagingShowsTheErrorAfterReopeningTheList)
 {
     PrintFixture f;
     f.addWaybill({1, QDateTime(QDate::currentDate(), QTime(8, 0))});
-    // A list without the sender's name column cannot be staged.
+    f.listAll();
+    // Without a sender book no waybill can be staged.
+    exec("drop table tb_fhrxxb");
     db::Query &q = list();
-    app::setSql(q, {"select iid,tbyhm from tb_ddb where hbxh> :n ", " order by iid "});
-    q.paramByName("n") = 0;
-    q.open();
     int opened = 0;
     QObject::connect(&q, &db::Query::opened, [&] { ++opened; });
     f.choose(courierTable()[4].singleItem.name);
     ASSERT_EQ(f.msgs.calls.size(), 2);
     EXPECT_EQ(f.msgs.calls[0].kind, ui::MsgKind::Question);
     EXPECT_EQ(f.msgs.calls[1].kind, ui::MsgKind::Error);
-    EXPECT_TRUE(f.msgs.calls[1].text.contains("mcdp")) << f.msgs.calls[1].text.toStdString();
+    EXPECT_TRUE(f.msgs.calls[1].text.contains("tb_fhrxxb")) << f.msgs.calls[1].text.toStdString();
     EXPECT_TRUE(f.answers.seen.isEmpty());
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(f.stagedRows().isEmpty());

@@ -259,6 +259,59 @@ TEST(BigBatch, OneCommitForStagingAndOneForMarking)
     EXPECT_LT(seconds, 5.0);
 }
 
+TEST(BigBatch, MarkingStampsExactlyTheStagedWaybillsOrNone)
+{
+    // Marked many thousands at a time: a fault past the first statement
+    // must leave the same result as one among a few.
+    PrintFixture f;
+    f.addTickedWaybills(16000);
+    exec("update tb_ddb set sfxz=0 where hbxh % 3 = 0");
+    f.listAll();
+    ASSERT_TRUE(print::stageSelectedWaybills(zt()));
+    QVector<int> ticked;
+    for (int n = 1; n <= 16000; ++n)
+        if (n % 3 != 0)
+            ticked << n;
+    ASSERT_EQ(stagedSerials(f), ticked);
+    QVector<int> allButOne = ticked;
+    allButOne.removeOne(14002);
+    struct Case {
+        const char *name;
+        const char *trigger; // on the update of waybill 14002
+        QVector<int> marked;
+        const char *error; // part of the error thrown, "" for none
+    } cases[] = {
+        {"no fault", "", ticked, ""},
+        {"one waybill refuses its mark", "select raise(abort, 'row refused')", allButOne, ""},
+        {"the database gives the transaction up",
+         "select raise(rollback, 'disk I/O error')",
+         {},
+         "disk I/O error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("update tb_ddb set sfdy=0, kdmc='旧'");
+        if (*c.trigger)
+            exec(
+                QStringLiteral("create trigger fault before update on tb_ddb when new.hbxh = 14002 "
+                               "begin %1; end")
+                    .arg(c.trigger));
+        QString error;
+        try {
+            print::MarkWaybillsPrinted();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(markedSerials(f), c.marked);
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), !*c.error) << error.toStdString();
+        EXPECT_EQ(count("select count(*) from tb_ddb where kdmc='中通速递'"), c.marked.size());
+        EXPECT_EQ(count("select count(*) from tb_ddb where kdmc='旧'"), 16000 - c.marked.size());
+        EXPECT_FALSE(app::dbhouse()->adoacccon.inTransaction());
+        exec("drop trigger if exists fault");
+    }
+}
+
 TEST(BigBatch, WaitWindowCountsStagingAndMarking)
 {
     PrintFixture f;

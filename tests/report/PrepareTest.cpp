@@ -1,10 +1,19 @@
 // Preparing pages: field references, value formats, one page per row.
 #include "ReportTestUtil.h"
 #include "report/PreparedReport.h"
+#include "report/ReportPrint.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <stdexcept>
+#include <thread>
 
 using namespace report;
 
@@ -121,4 +130,104 @@ TEST(PreparedFile, RoundTripAndRefusal)
     QByteArray bad = writePreparedReport(r);
     bad.replace("[\"收件人1\"]", "[\"收件人1\",\"extra\"]");
     EXPECT_EQ(readPreparedReport(bad, &back).status, LoadResult::Invalid);
+}
+
+namespace {
+
+// Rows that count how often they are read, and fail from a given row on.
+class CountingRows : public MemoryDataSet {
+public:
+    using MemoryDataSet::MemoryDataSet;
+    QVariant valueAt(int row, int column) const override
+    {
+        reads.fetch_add(1);
+        if (std::this_thread::get_id() != owner)
+            readElsewhere = true;
+        if (row >= failFrom)
+            throw std::runtime_error("row cannot be read");
+        return MemoryDataSet::valueAt(row, column);
+    }
+    mutable std::atomic<int> reads{0};
+    mutable std::atomic<bool> readElsewhere{false};
+    const std::thread::id owner = std::this_thread::get_id();
+    int failFrom = INT_MAX;
+};
+
+ReportTemplate twoFieldTemplate()
+{
+    ReportTemplate t;
+    t.objects = {rt::textObject(QStringLiteral("[tbyhm]"), 20, 15),
+                 rt::textObject(QStringLiteral("[fhrxm] [fhrq]"), 20, 60)};
+    return t;
+}
+
+} // namespace
+
+TEST(Prepare, StreamedPagesAreThePagesHeldReadWhenAsked)
+{
+    CountingRows data;
+    rt::fillSampleRows(data, 700);
+    const ReportTemplate t = twoFieldTemplate();
+    const PreparedReport held = prepareReport(t, &data);
+    data.reads = 0;
+    const PreparedReport streamed = streamReport(t, &data);
+    EXPECT_EQ(data.reads, 0); // nothing read before a page is asked for
+    ASSERT_EQ(streamed.pageCount(), 700);
+    EXPECT_TRUE(streamed.pages.isEmpty());
+    // In order, backwards across a few hundred pages, and jumping about.
+    for (int p : {0, 1, 255, 256, 699, 698, 300, 3, 511, 512, 0})
+        EXPECT_EQ(streamed.page(p), held.pages[p]) << p;
+    // A few hundred pages are held at a time: a page among them reads
+    // nothing, another reads the few hundred around it.
+    data.reads = 0;
+    streamed.page(255);
+    EXPECT_EQ(data.reads, 0);
+    streamed.page(300);
+    EXPECT_EQ(data.reads, 256 * 3);
+    EXPECT_TRUE(streamed.page(700).isEmpty());
+    EXPECT_EQ(streamed.findText(QStringLiteral("收件人650"), 0), 649);
+    EXPECT_EQ(streamed.pageText(41), held.pageText(41));
+}
+
+TEST(Prepare, PagesReadOnAnotherThreadPrintAsTheHeldOnesOrStopWithTheError)
+{
+    QTemporaryDir dir;
+    const QString held = dir.filePath(QStringLiteral("held.pdf"));
+    const QString streamed = dir.filePath(QStringLiteral("streamed.pdf"));
+    CountingRows data;
+    rt::fillSampleRows(data, 400);
+    const ReportTemplate t = twoFieldTemplate();
+    // All pages; every page twice (copies not collated); a range.
+    QVector<int> pages;
+    for (int p = 0; p < 400; ++p)
+        pages << p;
+    const QVector<QVector<int>> runs = {pages, printSequence(pages, 2, false, false),
+                                        pages.mid(100, 300)};
+    for (const QVector<int> &sheets : runs) {
+        SCOPED_TRACE(sheets.size());
+        QString error;
+        ASSERT_TRUE(printSheets(prepareReport(t, &data), sheets, {QString(), held}, &error))
+            << error.toStdString();
+        data.readElsewhere = false;
+        ASSERT_TRUE(printSheets(streamReport(t, &data), sheets, {QString(), streamed}, &error))
+            << error.toStdString();
+        EXPECT_TRUE(data.readElsewhere) << "the pages were made while others were drawn";
+        ASSERT_EQ(rt::pdfPageCount(streamed), sheets.size());
+        for (int page : {1, 2, int(sheets.size())})
+            EXPECT_EQ(rt::pdfText(streamed, page), rt::pdfText(held, page)) << page;
+    }
+    // A row that cannot be read stops the print with its error; the file
+    // printed before stays as it was.
+    const QByteArray before = [&] {
+        QFile f(streamed);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    data.failFrom = 350;
+    QString error;
+    EXPECT_THROW(printSheets(streamReport(t, &data), pages, {QString(), streamed}, &error),
+                 std::runtime_error);
+    QFile f(streamed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary left";
 }

@@ -98,12 +98,17 @@ QString formatValue(const QVariant &value)
     }
 }
 
-QString PreparedReport::pageText(int page) const
+QStringList PreparedReport::page(int i) const
 {
-    if (page < 0 || page >= pages.size())
-        return QString();
+    if (source)
+        return i >= 0 && i < source->pageCount() ? source->page(i) : QStringList();
+    return pages.value(i);
+}
+
+QString PreparedReport::pageText(int i) const
+{
     QStringList lines;
-    for (const QString &s : pages.at(page)) {
+    for (const QString &s : page(i)) {
         if (!s.isEmpty())
             lines << s;
     }
@@ -112,19 +117,99 @@ QString PreparedReport::pageText(int page) const
 
 int PreparedReport::findText(const QString &needle, int from) const
 {
-    const int n = pages.size();
+    const int n = pageCount();
     if (needle.isEmpty() || n == 0)
         return -1;
     from = qBound(0, from, n - 1);
     for (int k = 0; k < n; ++k) {
         const int p = (from + k) % n;
-        for (const QString &s : pages.at(p)) {
+        for (const QString &s : page(p)) {
             if (s.contains(needle, Qt::CaseInsensitive))
                 return p;
         }
     }
     return -1;
 }
+
+namespace {
+
+// The texts of a page from one row of the data set: each object's text
+// parsed once, its field references by the column's place.
+class PageFiller {
+public:
+    PageFiller(const ReportTemplate &t, ReportDataSet *data) : m_data(data)
+    {
+        const QStringList columns = data->columnNames();
+        m_objects.reserve(t.objects.size());
+        for (const ReportObject &ob : t.objects) {
+            QVector<Part> parts;
+            if (ob.kind == ReportObject::Text) {
+                for (const TextPart &p : parseFieldText(ob.text, columns))
+                    parts.append(
+                        {p.literal, p.column.isEmpty() ? -1 : int(columns.indexOf(p.column))});
+            }
+            m_objects.append(parts);
+        }
+    }
+
+    QStringList page(int row) const
+    {
+        QStringList texts;
+        texts.reserve(m_objects.size());
+        for (const QVector<Part> &parts : m_objects) {
+            QString s;
+            for (const Part &p : parts)
+                s += p.column < 0 ? p.literal : formatValue(m_data->valueAt(row, p.column));
+            texts.append(s);
+        }
+        return texts;
+    }
+
+private:
+    struct Part {
+        QString literal;
+        int column; // -1 for a literal
+    };
+    ReportDataSet *m_data;
+    QVector<QVector<Part>> m_objects;
+};
+
+// Pages made a few hundred at a time, as they are asked for: reading the
+// rows of many pages together and then drawing them costs less than
+// reading between pages, and the memory held stays that of a few hundred
+// pages.
+class StreamedPages : public PageSource {
+public:
+    static constexpr int WindowPages = 256;
+
+    StreamedPages(const ReportTemplate &t, ReportDataSet *data)
+        : m_filler(t, data), m_count(data->rowCount()),
+          m_otherThread(data->readableFromAnotherThread())
+    {}
+    int pageCount() const override { return m_count; }
+    bool readableFromAnotherThread() const override { return m_otherThread; }
+    QStringList page(int index) const override
+    {
+        if (index < m_first || index >= m_first + m_window.size()) {
+            m_first = index - index % WindowPages;
+            const int last = qMin(m_count, m_first + WindowPages);
+            m_window.clear();
+            m_window.reserve(last - m_first);
+            for (int i = m_first; i < last; ++i)
+                m_window.append(m_filler.page(i));
+        }
+        return m_window.at(index - m_first);
+    }
+
+private:
+    PageFiller m_filler;
+    int m_count;
+    bool m_otherThread;
+    mutable int m_first = 0;
+    mutable QVector<QStringList> m_window;
+};
+
+} // namespace
 
 PreparedReport prepareReport(const ReportTemplate &t, ReportDataSet *data)
 {
@@ -133,25 +218,22 @@ PreparedReport prepareReport(const ReportTemplate &t, ReportDataSet *data)
     if (!data)
         return r;
     data->open();
-    const QStringList columns = data->columnNames();
-    QVector<QVector<TextPart>> parsed;
-    parsed.reserve(t.objects.size());
-    for (const ReportObject &ob : t.objects)
-        parsed.append(ob.kind == ReportObject::Text ? parseFieldText(ob.text, columns)
-                                                    : QVector<TextPart>());
+    const PageFiller filler(t, data);
     const int rows = data->rowCount();
     r.pages.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        QStringList texts;
-        texts.reserve(parsed.size());
-        for (const QVector<TextPart> &parts : parsed) {
-            QString s;
-            for (const TextPart &p : parts)
-                s += p.column.isEmpty() ? p.literal : formatValue(data->value(row, p.column));
-            texts.append(s);
-        }
-        r.pages.append(texts);
-    }
+    for (int row = 0; row < rows; ++row)
+        r.pages.append(filler.page(row));
+    return r;
+}
+
+PreparedReport streamReport(const ReportTemplate &t, ReportDataSet *data)
+{
+    PreparedReport r;
+    r.layout = t;
+    if (!data)
+        return r;
+    data->open();
+    r.source = std::make_shared<StreamedPages>(t, data);
     return r;
 }
 
@@ -162,8 +244,8 @@ QByteArray writePreparedReport(const PreparedReport &r)
     o[QLatin1String("version")] = preparedFormatVersion;
     o[QLatin1String("layout")] = layoutToJson(r.layout);
     QJsonArray pages;
-    for (const QStringList &texts : r.pages)
-        pages.append(QJsonArray::fromStringList(texts));
+    for (int i = 0; i < r.pageCount(); ++i)
+        pages.append(QJsonArray::fromStringList(r.page(i)));
     o[QLatin1String("pages")] = pages;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }

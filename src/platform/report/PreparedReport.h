@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
 namespace report {
 
 class ReportDataSet;
@@ -26,13 +28,28 @@ QStringList fieldNames(const QString &text);
 // their shortest form, everything else as its text.
 QString formatValue(const QVariant &value);
 
+// Pages whose texts are made when a page is asked for, from a data set
+// that stays as it is while they are shown and drawn.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    virtual int pageCount() const = 0;
+    virtual QStringList page(int index) const = 0;
+    // Whether another thread may make the pages while the owner's thread
+    // draws them (see ReportDataSet::readableFromAnotherThread).
+    virtual bool readableFromAnotherThread() const { return false; }
+};
+
 struct PreparedReport {
     ReportTemplate layout;
     // pages[i][k] is the text of layout.objects[k] on page i (empty for
-    // lines and rectangles).
+    // lines and rectangles): the pages held, or none when source makes them.
     QVector<QStringList> pages;
+    std::shared_ptr<const PageSource> source;
 
-    int pageCount() const { return pages.size(); }
+    int pageCount() const { return source ? source->pageCount() : int(pages.size()); }
+    // The texts of page i; empty past the last page.
+    QStringList page(int i) const;
     // All texts of a page, one per line (for find and tests).
     QString pageText(int page) const;
     // First page at or after from (wrapping round) whose text holds
@@ -43,6 +60,10 @@ struct PreparedReport {
 // One page per row of the data set, in its order. Opens the data set
 // when it is closed. No data set gives no page.
 PreparedReport prepareReport(const ReportTemplate &t, ReportDataSet *data);
+// The same pages made one at a time as they are shown or drawn, so that a
+// job of any size holds one page at a time: the data set must keep its
+// rows while the pages are used.
+PreparedReport streamReport(const ReportTemplate &t, ReportDataSet *data);
 
 // The prepared-report file ("*.rmp").
 extern const char *const preparedFormatName;

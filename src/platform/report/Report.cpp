@@ -47,7 +47,12 @@ bool Report::saveReportFile(const QString &path, QString *error)
     return true;
 }
 
-void Report::ShowReportPreview(QWidget *parent) { showPreview(prepare(), parent); }
+void Report::ShowReportPreview(QWidget *parent)
+{
+    // The data set keeps its rows while the preview is open: its pages are
+    // made as they are shown and printed, however many there are.
+    showPreview(streamReport(m_template, m_data), parent);
+}
 
 void Report::showPreview(PreparedReport prepared, QWidget *parent, const QString &note)
 {

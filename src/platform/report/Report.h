@@ -38,8 +38,9 @@ public:
     // Drops the template for an empty one bound to fileName, which the
     // designer starts afresh and saves there.
     void startNewReport(const QString &fileName);
-    // Prepares one page per row of the data set (opened when closed) and
-    // shows the modal preview.
+    // One page per row of the data set (opened when closed), made as it is
+    // shown or printed, in the modal preview; the data set keeps its rows
+    // until the preview closes.
     void ShowReportPreview(QWidget *parent = nullptr);
     // The modal preview of pages prepared elsewhere; note, when given, is
     // added to its title.
@@ -63,6 +64,7 @@ public:
     // Writes the template to path and binds the report to it.
     bool saveReportFile(const QString &path, QString *error);
 
+    // Every page of the data set, held.
     PreparedReport prepare() const { return prepareReport(m_template, m_data); }
 
     // Where "print current page" goes: the printer last chosen in the

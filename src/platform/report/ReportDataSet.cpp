@@ -26,10 +26,14 @@ void MemoryDataSet::open()
 
 QVariant MemoryDataSet::value(int row, const QString &column) const
 {
-    const int col = m_columns.indexOf(column);
-    if (!m_open || row < 0 || row >= m_rows.size() || col < 0)
+    return valueAt(row, int(m_columns.indexOf(column)));
+}
+
+QVariant MemoryDataSet::valueAt(int row, int column) const
+{
+    if (!m_open || row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
         return QVariant();
-    return m_rows.at(row).at(col);
+    return m_rows.at(row).at(column);
 }
 
 } // namespace report

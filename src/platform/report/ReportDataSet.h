@@ -16,6 +16,16 @@ public:
     virtual QStringList columnNames() const = 0;
     // A null QVariant for NULL; QDate/QDateTime for dates; numbers; strings.
     virtual QVariant value(int row, const QString &column) const = 0;
+    // The same by the column's place in columnNames(), for readers of
+    // every row.
+    virtual QVariant valueAt(int row, int column) const
+    {
+        return value(row, columnNames().value(column));
+    }
+    // Whether one other thread may read the rows (the reading functions
+    // above) while the owner's thread waits or does other work that leaves
+    // the data set, and whatever it reads from, alone.
+    virtual bool readableFromAnotherThread() const { return false; }
 };
 
 // Rows held in memory, for tests and small jobs.
@@ -34,6 +44,8 @@ public:
     int rowCount() const override { return m_rows.size(); }
     QStringList columnNames() const override { return m_columns; }
     QVariant value(int row, const QString &column) const override;
+    QVariant valueAt(int row, int column) const override;
+    bool readableFromAnotherThread() const override { return true; }
 
     bool isOpen() const { return m_open; }
     void close() { m_open = false; }

@@ -151,10 +151,12 @@ void ReportPreview::updatePage()
 {
     const int n = pageCount();
     m_current = qBound(0, m_current, qMax(0, n - 1));
-    if (n > 0)
-        m_view->setPage(&m_prepared.layout, &m_prepared.pages.at(m_current));
-    else
+    if (n > 0) {
+        m_pageTexts = m_prepared.page(m_current);
+        m_view->setPage(&m_prepared.layout, &m_pageTexts);
+    } else {
         m_view->setPage(nullptr, nullptr);
+    }
     const QSignalBlocker block(m_pageBox);
     m_pageBox->setRange(n > 0 ? 1 : 0, n);
     m_pageBox->setValue(n > 0 ? m_current + 1 : 0);

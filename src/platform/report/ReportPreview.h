@@ -62,6 +62,8 @@ private:
     Report *m_report;
     PreparedReport m_prepared;
     int m_current = 0;
+    QStringList m_pageTexts; // of the page shown
+
     QString m_lastFind;
 
     QToolBar *m_toolBar;

@@ -25,8 +25,14 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace report {
 
@@ -115,6 +121,119 @@ bool isWholePdf(const QString &path)
     const qint64 xref = m.captured(1).toLongLong();
     return xref > 0 && xref < file.size() && file.seek(xref) && file.read(4) == "xref";
 }
+
+} // namespace
+
+namespace {
+
+// Pages made on another thread, in page order, a bounded number ahead of
+// the drawing: the drawing thread waits for the reading of rows only when
+// it draws faster than they are read.
+class PagesAhead {
+public:
+    // Sheets this long or longer are worth a thread.
+    static constexpr int From = 256;
+    static constexpr size_t Ahead = 512;
+
+    PagesAhead(const PreparedReport &r, const QVector<int> &sheets)
+    {
+        for (int page : sheets)
+            if ((m_pages.empty() || m_pages.back() != page) && page >= 0 && page < r.pageCount())
+                m_pages.push_back(page);
+        m_thread = std::thread([this, &r] { make(r); });
+    }
+    ~PagesAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    PagesAhead(const PagesAhead &) = delete;
+    PagesAhead &operator=(const PagesAhead &) = delete;
+
+    // Whether pages of the sheets come from here: a page order that only
+    // goes forward, one page after another or each page repeated.
+    static bool suits(const PreparedReport &r, const QVector<int> &sheets)
+    {
+        if (!r.source || !r.source->readableFromAnotherThread() || sheets.size() < From)
+            return false;
+        return std::is_sorted(sheets.begin(), sheets.end());
+    }
+
+    // The texts of page, which is the page taken last or the next one; an
+    // error of the reading is thrown here.
+    QStringList take(int page)
+    {
+        if (page == m_lastPage)
+            return m_last;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_ready.empty() && !m_done) {
+            m_takerWaits = true;
+            m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+            m_takerWaits = false;
+        }
+        if (m_ready.empty()) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            return QStringList();
+        }
+        m_last = std::move(m_ready.front().second);
+        m_lastPage = m_ready.front().first;
+        m_ready.pop_front();
+        // The maker is woken when half the pages ahead are drawn, not for
+        // every page.
+        const bool wake = m_makerWaits && m_ready.size() <= Ahead / 2;
+        lock.unlock();
+        if (wake)
+            m_changed.notify_all();
+        return m_lastPage == page ? m_last : QStringList();
+    }
+
+private:
+    void make(const PreparedReport &r)
+    {
+        try {
+            for (int page : m_pages) {
+                QStringList texts = r.page(page);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_ready.size() >= Ahead && !m_stop) {
+                    m_makerWaits = true;
+                    m_changed.wait(lock, [this] { return m_ready.size() <= Ahead / 2 || m_stop; });
+                    m_makerWaits = false;
+                }
+                if (m_stop)
+                    break;
+                m_ready.emplace_back(page, std::move(texts));
+                const bool wake = m_takerWaits;
+                lock.unlock();
+                if (wake)
+                    m_changed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+
+    std::vector<int> m_pages; // the distinct pages, in order
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::pair<int, QStringList>> m_ready;
+    bool m_stop = false, m_done = false;
+    bool m_makerWaits = false, m_takerWaits = false;
+    std::exception_ptr m_error;
+    int m_lastPage = -1;
+    QStringList m_last;
+};
 
 } // namespace
 
@@ -259,9 +378,14 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
     const double dotsPerMm = printer.resolution() / 25.4;
     // The form's picture is a guide on the screen: the paper has the form.
     const RenderOptions options{false};
+    // A long run of pages from a data set reads its rows on another thread
+    // while this one draws.
+    std::unique_ptr<PagesAhead> ahead;
+    if (PagesAhead::suits(r, sheets))
+        ahead = std::make_unique<PagesAhead>(r, sheets);
     for (int i = 0; i < sheets.size(); ++i) {
         const int page = sheets.at(i);
-        if (page < 0 || page >= r.pages.size())
+        if (page < 0 || page >= r.pageCount())
             continue;
         if (i > 0 && !printer.newPage()) {
             painter.end();
@@ -269,7 +393,9 @@ bool printSheets(const PreparedReport &r, const QVector<int> &sheets, const Prin
                          : QStringLiteral("打印第 %1 页时出错。").arg(page + 1);
             return false;
         }
-        renderPage(painter, r.layout, &r.pages.at(page), dotsPerMm, options);
+        // A page's texts are made as it is drawn: a job holds a few pages.
+        const QStringList texts = ahead ? ahead->take(page) : r.page(page);
+        renderPage(painter, r.layout, &texts, dotsPerMm, options);
     }
     const bool ended = painter.end() && printer.printerState() != QPrinter::Error;
     if (pdf) {

@@ -93,7 +93,7 @@ QString choiceError(const PrintChoice &choice, int currentPage, int pageCount);
 // us, since a PDF file cannot make copies.
 QVector<int> printSequence(const QVector<int> &pages, int copies, bool collate, bool reverse);
 
-// Prints the given pages (indexes into r.pages, repeats allowed) on one
+// Prints the given pages (page indexes of r, repeats allowed) on one
 // device. An empty list prints nothing and opens nothing. False with a
 // message when the printer or file cannot be opened or a page fails. A PDF
 // file replaces an older one of its name only when written whole.
