@@ -314,14 +314,22 @@ QByteArrayView spreadsheetText(QByteArrayView cell, QByteArray &scratch)
     return scratch;
 }
 
-bool holdsAny(QByteArrayView cell, const char *bytes)
-{
-    for (char c : cell)
-        for (const char *b = bytes; *b; ++b)
-            if (c == *b)
+// The bytes that make a cell need care in a format, looked up by value.
+struct ByteSet {
+    explicit ByteSet(const char *bytes)
+    {
+        for (; *bytes; ++bytes)
+            in[static_cast<unsigned char>(*bytes)] = true;
+    }
+    bool any(QByteArrayView cell) const
+    {
+        for (char c : cell)
+            if (in[static_cast<unsigned char>(c)])
                 return true;
-    return false;
-}
+        return false;
+    }
+    bool in[256] = {};
+};
 
 TextLayout txtLayout()
 {
@@ -333,7 +341,8 @@ TextLayout txtLayout()
                         out += '\t';
                     const QByteArrayView cell = spreadsheetText(cells[k], scratch);
                     // A tab or line break inside a value would shift the columns.
-                    if (!holdsAny(cell, "\t\r\n")) {
+                    static const ByteSet breaks("\t\r\n");
+                    if (!breaks.any(cell)) {
                         out += cell;
                         continue;
                     }
@@ -359,15 +368,21 @@ TextLayout csvLayout()
                     if (k)
                         out += ',';
                     const QByteArrayView cell = spreadsheetText(cells[k], scratch);
-                    if (!holdsAny(cell, ",\"\r\n")) {
+                    static const ByteSet quoted(",\"\r\n");
+                    if (!quoted.any(cell)) {
                         out += cell;
                         continue;
                     }
                     out += '"';
-                    for (char c : cell) {
-                        if (c == '"')
-                            out += '"';
-                        out += c;
+                    for (QByteArrayView rest = cell; !rest.isEmpty();) {
+                        const qsizetype quote = rest.indexOf('"');
+                        if (quote < 0) {
+                            out += rest;
+                            break;
+                        }
+                        out += rest.first(quote + 1);
+                        out += '"';
+                        rest = rest.sliced(quote + 1);
                     }
                     out += '"';
                 }
@@ -379,7 +394,8 @@ TextLayout csvLayout()
 // As QString::toHtmlEscaped, with each line break (CR LF or LF) as <br>.
 void appendHtml(QByteArray &out, QByteArrayView cell)
 {
-    if (!holdsAny(cell, "<>&\"\n")) {
+    static const ByteSet special("<>&\"\n");
+    if (!special.any(cell)) {
         out += cell;
         return;
     }
