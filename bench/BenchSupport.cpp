@@ -382,8 +382,9 @@ ChildRun runSqlcipher(const QString &db, const QStringList &statements)
     if (!script.open())
         return {false, 0, 0, QStringLiteral("no temporary file")};
     QByteArray text = "PRAGMA key='" + databaseKey() + "';\n";
+    // A dot command of the tool ends at its line's end, a statement at ";".
     for (const QString &s : statements)
-        text += s.toUtf8() + ";\n";
+        text += s.toUtf8() + (s.startsWith(QLatin1Char('.')) ? "\n" : ";\n");
     if (script.write(text) != text.size() || !script.flush())
         return {false, 0, 0, QStringLiteral("cannot write the script")};
     return runChild(QStringLiteral("sqlcipher"),

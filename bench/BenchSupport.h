@@ -176,8 +176,9 @@ struct ChildRun {
 // True when the sqlcipher command is on PATH.
 bool haveSqlcipherCli();
 // Runs `sqlcipher -batch db` with the key and then the statements on its
-// standard input, the output thrown away; time and peak resident size of
-// the child.
+// standard input (a line starting with "." is a dot command of the tool,
+// such as ".mode csv"), the output thrown away; time and peak resident
+// size of the child.
 ChildRun runSqlcipher(const QString &db, const QStringList &statements);
 // Runs a program with arguments; its output thrown away.
 ChildRun runChild(const QString &program, const QStringList &args, const QString &stdinFile = {});

@@ -1,10 +1,15 @@
 // Exporting the general page's grid after "刷新全部数据" on a generated
 // database, through the menu item "快递单导出到Excel" (the save dialog and the
-// desktop's opening of the file answered through their hooks): the grid's
-// own model over the data source over qalldd, written as xls (rows past a
-// sheet's 65,535 on further sheets) and as csv, every row. Beside it, the same cell texts
-// of the same rows, held in one block of memory, written as plain UTF-8
-// lines through the same kind of safe file.
+// desktop's opening of the file answered through their hooks), every row,
+// from the click until the file has replaced its name:
+// - csv, beside the sqlcipher tool writing the grid's 16 columns of the
+//   same rows with ".mode csv" (one pass of the table, written as it goes;
+//   its own texts: 0/1 for 打印否, dates with their time);
+// - xls (rows past a sheet's 65,535 on further sheets), beside LibreOffice
+//   converting that csv to an Excel 97 file (soffice --headless
+//   --convert-to xls). LibreOffice reads every row of the csv but keeps
+//   only the first 65,536 rows in the xls: past 65,536 rows it writes less
+//   than the program does.
 #include "BenchSupport.h"
 
 #include "app/DataModule.h"
@@ -12,18 +17,18 @@
 #include "core/Convert.h"
 #include "entry/EntryPage.h"
 #include "export/DesktopApp.h"
-#include "export/GridExport.h"
 #include "grid/DBGridEh.h"
 #include "ui/Dialogs.h"
 #include "ui/Shell.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -39,28 +44,21 @@ struct Format {
 const Format kXls = {"ExportXls", "EXCEL", "xls"};
 const Format kCsv = {"ExportCsv", "CSV", "csv"};
 
-// The texts of the grid's shown cells, row by row, in one block.
-struct CellTexts {
-    QByteArray text;
-    std::vector<qsizetype> ends; // end of each cell in text
-    int columns = 0;
-};
-
 struct Fixture {
     BenchProgram prog;
     QString target;
     const Format *format = &kXls;
-    std::unique_ptr<CellTexts> cells;
+    QDate from = QDate::currentDate().addDays(-30);
+    QDate to = QDate::currentDate();
+    QString csvForOffice; // the program's csv of the list, made once
 
     explicit Fixture(int size) : prog(generatedDatabase({size}))
     {
         prog.start();
         entry::EntryPage *page = prog.entryPage();
         page->findChild<QLineEdit *>(QStringLiteral("Edit21"))->clear();
-        page->findChild<QLineEdit *>(QStringLiteral("Edit22"))
-            ->setText(core::dateToStr(QDate::currentDate().addDays(-30)));
-        page->findChild<QLineEdit *>(QStringLiteral("Edit23"))
-            ->setText(core::dateToStr(QDate::currentDate()));
+        page->findChild<QLineEdit *>(QStringLiteral("Edit22"))->setText(core::dateToStr(from));
+        page->findChild<QLineEdit *>(QStringLiteral("Edit23"))->setText(core::dateToStr(to));
         page->findChild<QPushButton *>(QStringLiteral("spSkinButton12"))->click();
         prog.checkMessages();
         if (app::dbhouse()->qalldd.recordCount() != size)
@@ -95,25 +93,40 @@ struct Fixture {
             throw std::runtime_error("no file written");
     }
 
-    // Made once, from the grid's own model: the same texts the export writes.
-    const CellTexts &cellTexts()
+    // The fields of the grid's shown columns, in the order shown.
+    QStringList shownFields() const
     {
-        if (cells)
-            return *cells;
-        cells = std::make_unique<CellTexts>();
-        const QAbstractItemModel &model = *grid()->model();
-        QVector<int> shown;
-        const QHeaderView *header = grid()->horizontalHeader();
-        for (int visual = 0; visual < header->count(); ++visual)
-            if (!grid()->isColumnHidden(header->logicalIndex(visual)))
-                shown << header->logicalIndex(visual);
-        cells->columns = int(shown.size());
-        for (int r = 0; r < model.rowCount(); ++r)
-            for (int c : shown) {
-                cells->text += gridexport::cellText(model, r, c).toUtf8();
-                cells->ends.push_back(cells->text.size());
-            }
-        return *cells;
+        QStringList fields;
+        for (const grid::Column &c : grid()->columns())
+            if (c.visible)
+                fields << c.fieldName;
+        return fields;
+    }
+
+    // The list's statement for the tool: the shown columns of the same
+    // rows, read in key order as the program's list reads them.
+    QString csvStatement() const
+    {
+        QString select = withLiterals(statements::WaybillListInKeyOrder,
+                                      waybillListBinds(from.addDays(-720), to));
+        return select.replace(QStringLiteral("select *"),
+                              QStringLiteral("select ") + shownFields().join(QStringLiteral(", ")));
+    }
+
+    const QString &officeInput()
+    {
+        if (csvForOffice.isEmpty()) {
+            const Format *was = format;
+            format = &kCsv;
+            QFile::remove(file());
+            exportByMenu();
+            csvForOffice = prog.folder() + QStringLiteral("list.csv");
+            QFile::remove(csvForOffice);
+            if (!QFile::rename(file(), csvForOffice))
+                throw std::runtime_error("cannot keep the csv");
+            format = was;
+        }
+        return csvForOffice;
     }
 };
 
@@ -127,54 +140,70 @@ void exportProgram(benchmark::State &state, int size, const Format &format)
     state.counters["file_MB"] = double(QFile(f.file()).size()) / 1e6;
 }
 
-void exportBare(benchmark::State &state, int size, const Format &format)
+void csvCli(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
-    f.format = &format;
-    const CellTexts &cells = f.cellTexts();
-    const int rows = f.rows();
-    const QString file = f.prog.folder() + QStringLiteral("plain.txt");
-    timeRounds(state, [&] {
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write");
-        QByteArray buffer;
-        buffer.reserve(1 << 20);
-        size_t cell = 0;
-        qsizetype from = 0;
-        bool ok = true;
-        for (int r = 0; r < rows && ok; ++r) {
-            for (int c = 0; c < cells.columns; ++c, ++cell) {
-                buffer.append(cells.text.constData() + from, cells.ends[cell] - from);
-                buffer.append(c + 1 < cells.columns ? '\t' : '\n');
-                from = cells.ends[cell];
-            }
-            if (buffer.size() >= (1 << 20)) {
-                ok = out.write(buffer) == buffer.size();
-                buffer.resize(0);
-            }
-        }
-        ok = ok && out.write(buffer) == buffer.size() && out.flush();
-        if (!ok) {
-            out.cancelWriting();
-            throw std::runtime_error("cannot write");
-        }
-        if (!out.commit())
-            throw std::runtime_error("cannot commit");
-    });
-    state.counters["rows"] = rows;
-    state.counters["file_MB"] = double(QFile(file).size()) / 1e6;
+    const QString out = f.prog.folder() + QStringLiteral("cli.csv");
+    timeCli(state, f.prog.databasePath(),
+            {QStringLiteral(".headers on"), QStringLiteral(".mode csv"),
+             QStringLiteral(".output ") + out, f.csvStatement()},
+            true, [&] { QFile::remove(out); });
+    state.counters["file_MB"] = double(QFile(out).size()) / 1e6;
+}
+
+// soffice converting the program's csv of the list (UTF-8, commas, quotes,
+// a title row) with a profile of its own, made in an untimed first run.
+void xlsOffice(benchmark::State &state, int size)
+{
+    Fixture &f = fixtureFor<Fixture>(size);
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+        skip(state, QStringLiteral("no soffice (apt-get install libreoffice-calc-nogui)"));
+        return;
+    }
+    const QString input = f.officeInput();
+    const QString outDir = f.prog.folder() + QStringLiteral("office");
+    const QString output = outDir + QStringLiteral("/list.xls");
+    const QString profile = f.prog.folder() + QStringLiteral("office-profile");
+    QDir().mkpath(outDir);
+    const QStringList args{QStringLiteral("-env:UserInstallation=")
+                               + QUrl::fromLocalFile(profile).toString(),
+                           QStringLiteral("--headless"),
+                           QStringLiteral("--norestore"),
+                           QStringLiteral("--infilter=CSV:44,34,76,1"),
+                           QStringLiteral("--convert-to"),
+                           QStringLiteral("xls"),
+                           QStringLiteral("--outdir"),
+                           outDir,
+                           input};
+    const auto convert = [&] {
+        QFile::remove(output);
+        const ChildRun run = runChild(QStringLiteral("soffice"), args);
+        if (!run.ok || !QFile::exists(output))
+            throw std::runtime_error(("soffice converted nothing: " + run.error).toStdString());
+        return run;
+    };
+    convert();
+    double peak = 0;
+    for (auto _ : state) {
+        const ChildRun run = convert();
+        state.SetIterationTime(run.seconds);
+        peak = std::max(peak, run.maxResidentMB);
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["grow_MB"] = peak;
+    state.counters["file_MB"] = double(QFile(output).size()) / 1e6;
 }
 
 void registerAll()
 {
-    for (int n : waybillSizes())
-        for (const Format *format : {&kXls, &kCsv}) {
-            add(format->name, "program", n,
-                [format](benchmark::State &s, int size) { exportProgram(s, size, *format); });
-            add(format->name, "bare", n,
-                [format](benchmark::State &s, int size) { exportBare(s, size, *format); });
-        }
+    for (int n : waybillSizes()) {
+        add(kCsv.name, "program", n,
+            [](benchmark::State &s, int size) { exportProgram(s, size, kCsv); });
+        add(kCsv.name, "cli", n, csvCli);
+        add(kXls.name, "program", n,
+            [](benchmark::State &s, int size) { exportProgram(s, size, kXls); });
+        add(kXls.name, "libreoffice", n, xlsOffice);
+    }
 }
 
 } // namespace

@@ -5,8 +5,12 @@
 // - until every key of the list has been read (the event loop running
 //   meanwhile, as the window does), beside a loop stepping the same
 //   statement and keeping its keys.
-// Then a click on the title "收货人地址", which sorts that list in memory,
-// beside sorting the same texts by the same collation keys.
+// Then a click on the title "收货人地址", which sorts that list in memory
+// (until the grid has painted the sorted list), beside a loop doing the
+// same work from the database: one sequential read of the column, the
+// texts read inside the timing, a collation key of each by ICU (the
+// Chinese collation, case-blind), and a stable sort of the rows by them
+// ("scan_icu_sort").
 #include "BenchSupport.h"
 
 #include "app/DataModule.h"
@@ -15,13 +19,15 @@
 #include "entry/EntryPage.h"
 #include "grid/DBGridEh.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
+#include <QStringDecoder>
+
+#include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
 
@@ -147,37 +153,84 @@ void sortProgram(benchmark::State &state, int size)
     state.counters["rows"] = f.listed();
 }
 
-// The same texts, already in memory as the list holds them, ordered by the
-// same collation keys.
-void sortBare(benchmark::State &state, int size)
+// The same work as a plain loop: the column read in one pass of the table,
+// each text's ICU sort key (the collation QCollator sets up for zh_CN
+// without regard to case) written into one block, the rows stably sorted
+// by their keys, looked at first through their leading eight bytes.
+void sortScanIcu(benchmark::State &state, int size)
 {
     Fixture &f = fixtureFor<Fixture>(size);
     f.listAll();
     waitForAllKeys();
-    const db::Query &list = app::dbhouse()->qalldd;
-    const int column = list.fieldIndex(QStringLiteral("sfrdz"));
-    std::vector<QString> texts;
-    texts.reserve(size_t(list.recordCount()));
-    for (int r = 0; r < list.recordCount(); ++r)
-        texts.push_back(list.asString(r, column));
+    sqlite3 *db = f.prog.connection();
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *collator = ucol_open("zh_CN", &status);
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error("no ICU collator");
     bool ascending = true;
+    size_t rows = 0;
     timeRounds(state, [&] {
-        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(texts.size());
-        for (const QString &t : texts)
-            keys.push_back(collator.sortKey(t));
-        std::vector<int> order(texts.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const int c = keys[size_t(a)].compare(keys[size_t(b)]);
-            return ascending ? c < 0 : c > 0;
-        });
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "select sfrdz from tb_ddb", -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        std::vector<uint8_t> keys;
+        std::vector<uint32_t> starts;
+        std::vector<char16_t> utf16;
+        QStringDecoder decode(QStringDecoder::Utf8);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto *text = static_cast<const char *>(sqlite3_column_blob(st, 0));
+            const int bytes = sqlite3_column_bytes(st, 0);
+            utf16.resize(size_t(bytes) + 1);
+            const QChar *end = decode.appendToBuffer(reinterpret_cast<QChar *>(utf16.data()),
+                                                     QByteArrayView(text, bytes));
+            const int length = int(end - reinterpret_cast<const QChar *>(utf16.data()));
+            starts.push_back(uint32_t(keys.size()));
+            const size_t at = keys.size();
+            keys.resize(at + size_t(length) * 4 + 16);
+            int n = ucol_getSortKey(collator, reinterpret_cast<const UChar *>(utf16.data()), length,
+                                    keys.data() + at, int(keys.size() - at));
+            if (size_t(n) > keys.size() - at) {
+                keys.resize(at + size_t(n));
+                n = ucol_getSortKey(collator, reinterpret_cast<const UChar *>(utf16.data()), length,
+                                    keys.data() + at, n);
+            }
+            keys.resize(at + size_t(n));
+        }
+        sqlite3_finalize(st);
+        starts.push_back(uint32_t(keys.size()));
+        struct Entry {
+            uint64_t head;
+            uint32_t row;
+        };
+        std::vector<Entry> order(starts.size() - 1);
+        for (uint32_t r = 0; r < order.size(); ++r) {
+            uint64_t head = 0;
+            for (uint32_t i = starts[r]; i < starts[r] + 8; ++i)
+                head = head << 8 | (i < starts[r + 1] ? keys[i] : 0);
+            order[r] = {head, r};
+        }
+        const auto less = [&](const Entry &a, const Entry &b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            return std::strcmp(reinterpret_cast<const char *>(keys.data() + starts[a.row]),
+                               reinterpret_cast<const char *>(keys.data() + starts[b.row]))
+                   < 0;
+        };
+        if (ascending)
+            std::stable_sort(order.begin(), order.end(), less);
+        else
+            std::stable_sort(order.begin(), order.end(),
+                             [&](const Entry &a, const Entry &b) { return less(b, a); });
         benchmark::DoNotOptimize(order.data());
+        rows = order.size();
         ascending = !ascending;
     });
-    state.counters["rows"] = double(texts.size());
+    ucol_close(collator);
+    state.counters["rows"] = double(rows);
 }
 
 void registerAll()
@@ -188,7 +241,7 @@ void registerAll()
         add("WholeListKeys", "program", n, allKeysProgram);
         add("WholeListKeys", "bare", n, allKeysBare);
         add("SortByAddress", "program", n, sortProgram);
-        add("SortByAddress", "bare", n, sortBare);
+        add("SortByAddress", "scan_icu_sort", n, sortScanIcu);
     }
 }
 

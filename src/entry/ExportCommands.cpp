@@ -59,6 +59,26 @@ QVector<int> shownColumns(const QTableView &grid)
     return columns;
 }
 
+// What an export of the grid writes: a grid of the program's lists reads
+// its list in one pass, the columns as the grid shows them; another grid
+// its model.
+std::unique_ptr<gridexport::Rows> rowsOf(const QTableView &grid)
+{
+    const QVector<int> shown = shownColumns(grid);
+    if (const auto *g = qobject_cast<const grid::DBGridEh *>(&grid)) {
+        const db::Query *q = g->query();
+        const auto *model = qobject_cast<const grid::ColumnMapModel *>(g->displayModel());
+        if (q && q->isOpen() && model && grid.model() == model) {
+            QVector<gridexport::ListColumn> columns;
+            for (int k : shown)
+                columns.append({model->sourceColumn(k), model->isCheckBox(k),
+                                model->headerData(k, Qt::Horizontal, Qt::DisplayRole).toString()});
+            return gridexport::listRows(*q, columns);
+        }
+    }
+    return gridexport::modelRows(*grid.model(), shown);
+}
+
 bool hasRows(const QTableView *grid)
 {
     return grid && grid->model() && grid->model()->rowCount() > 0;
@@ -153,8 +173,7 @@ void ExportGridToFile(QTableView *grid, bool openFlag)
     {
         WaitNote wait;
         readWholeList(grid);
-        written =
-            gridexport::exportGrid(*grid->model(), shownColumns(*grid), type.format, fileName);
+        written = gridexport::exportGrid(*rowsOf(*grid), type.format, fileName);
         // The title row's font and colour, the printed grid lines and the
         // page-number footer are in the workbook itself.
         if (written && type.format == gridexport::Format::Xls && openFlag)
@@ -194,7 +213,7 @@ bool ExportGridToExcel(QTableView *grid)
     gridexport::ExportResult written;
     {
         WaitCursor cursor;
-        written = gridexport::exportExcelWorkbook(model, shownColumns(*grid), fileName);
+        written = gridexport::exportExcelWorkbook(*rowsOf(*grid), fileName);
     }
     if (!written) {
         reportWriteFailure(fileName, written.error);

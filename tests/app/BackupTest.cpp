@@ -391,15 +391,13 @@ TEST(Backup, AFullDiskForTheFirstCopyLeavesEverything)
 
 namespace {
 
-const char *const kCopyFrom = "TESMARK_COPY_CHILD_FROM";
-const char *const kCopyTo = "TESMARK_COPY_CHILD_TO";
-
 // A copy by another process, stopped once it is whole under its temporary
-// name, as a backup is when it checks the copy.
+// name, as a backup is when it checks the copy (the child's role
+// copy-until-killed).
 class CopyChild : public ChildProcess {
 public:
     CopyChild(const QString &from, const QString &to)
-        : ChildProcess("Backup.DISABLED_ChildCopiesUntilKilled", {{kCopyFrom, from}, {kCopyTo, to}})
+        : ChildProcess("copy-until-killed", {from, to})
     {}
 
     // The file name of its temporary once it has stopped; empty when it
@@ -418,23 +416,6 @@ QStringList sorted(QStringList names)
 }
 
 } // namespace
-
-// Not a test by itself: the child process of the test below.
-TEST(Backup, DISABLED_ChildCopiesUntilKilled)
-{
-    const QString from = qEnvironmentVariable(kCopyFrom);
-    if (from.isEmpty())
-        GTEST_SKIP() << "run by Backup.ACrashDuringACopyLeavesNothingForTheNextBackup";
-    QString error;
-    core::copyFileSafely(from, qEnvironmentVariable(kCopyTo), &error, 0600,
-                         [](const QString &temporary, QString *) {
-                             tellParent("written:" + temporary);
-                             for (;;)
-                                 pause();
-                             return false;
-                         });
-    FAIL() << "the copy ended before the kill: " << error.toStdString();
-}
 
 // A backup killed while its copy is written leaves the copy under its
 // temporary name; the next backup removes it, and what a crash left in tmp/

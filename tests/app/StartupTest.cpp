@@ -406,33 +406,6 @@ TEST(Startup, ADatabaseThatCanOnlyBeReadOpensForReading)
     EXPECT_TRUE(app::dbhouse()->adoacccon.isOpen());
 }
 
-// Not a test by itself: a start of the program by another user, in a child
-// process run by the test below.
-TEST(StartupChild, StartAsAnotherUser)
-{
-    const QString dir = qEnvironmentVariable("TESMARK_CHILD_PROGRAM_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "run by a test in a child process";
-    ui::setMsgHook([](const ui::MsgCall &c) {
-        tellParent("message:" + c.text);
-        return QMessageBox::Ok;
-    });
-    core::setProgramDir(dir);
-    core::setProgramFileName("tesmark");
-    {
-        const auto program = startProgram({});
-        DialogAnswers answers;
-        program->show();
-        try {
-            program->finish();
-        } catch (const std::exception &e) {
-            tellParent("message:" + core::errorText(e));
-        }
-    }
-    ui::setMsgHook(nullptr);
-    tellParent("done");
-}
-
 // A user who may not use the program's folder is told why in one message,
 // and the program ends without writing there.
 TEST(Startup, AUserWithoutRightsGetsOneMessageWithTheCause)
@@ -441,11 +414,10 @@ TEST(Startup, AUserWithoutRightsGetsOneMessageWithTheCause)
     if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
         GTEST_SKIP() << "needs root and setpriv to start as another user";
     // A checkout in a private folder cannot be run by another user.
-    if (QProcess::execute(nobody.first(), nobody.mid(1)
-                                              << "test"
-                                              << "-x" << QCoreApplication::applicationFilePath())
+    if (QProcess::execute(nobody.first(), nobody.mid(1) << "test"
+                                                        << "-x" << childProgram())
         != 0)
-        GTEST_SKIP() << "this test program cannot be run by another user";
+        GTEST_SKIP() << "the test child program cannot be run by another user";
     ProgramFolder folder;
     // Everyone may look into the folders; only the owner may use the
     // database, and nobody else may make files there.
@@ -453,8 +425,8 @@ TEST(Startup, AUserWithoutRightsGetsOneMessageWithTheCause)
                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(folder.dir(), open));
     ASSERT_TRUE(QFile::setPermissions(folder.path("dat"), open));
-    ChildProcess child("StartupChild.StartAsAnotherUser",
-                       {{"TESMARK_CHILD_PROGRAM_DIR", folder.dir()}}, nobody);
+    // The child's role start-as-another-user.
+    ChildProcess child("start-as-another-user", {folder.dir()}, nobody);
     ASSERT_EQ(child.waitFor({"done"}, 30000), "done") << child.lines().join('|').toStdString();
     QStringList messages = child.lines().filter(QRegularExpression("^message:"));
     EXPECT_EQ(messages, QStringList{"message:无法打开数据库 " + folder.databasePath()

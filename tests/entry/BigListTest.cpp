@@ -12,13 +12,17 @@
 #include "db/Query.h"
 #include "entry/ExportCommands.h"
 #include "entry/QueryPage.h"
+#include "export/DesktopApp.h"
+#include "export/GridExport.h"
 #include "grid/DBGridEh.h"
 #include "print/CourierTable.h"
 #include "print/PrintCommands.h"
 #include "ui/Dialogs.h"
+#include "ui/Shell.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -234,5 +238,85 @@ TEST(BigList, CommandsOnTheWholeListGiveTheSameOnAListStillReading)
         }
         EXPECT_EQ(results[false], results[true]);
     }
+    EXPECT_TRUE(r.msgs.calls.isEmpty()) << r.msgs.lastText().toStdString();
+}
+
+// The exports read a big list once, in key order or, sorted, by key, and
+// write what the grid shows: the very file that the grid's own cells give,
+// in each format and in both grids, for a list kept as keys or held.
+TEST(BigList, ExportsWriteWhatTheGridShows)
+{
+    BigListRun r;
+    execSql("update tb_ddb set"
+            " qtsm = case iid % 6 when 0 then '=1+1' when 1 then 'a,b \"q\"'||char(13,10)||'第二行'"
+            "  when 2 then '<b>&amp;</b>' when 3 then null when 4 then '-12.5' else '备注 ' end,"
+            " sfrdz = '浙江省杭州市西湖区文三路'||iid||'号',"
+            " kdmc = case when iid % 4 = 0 then null else 'EMS' end,"
+            " gmsl = case iid % 3 when 0 then 1.5 when 1 then 2.0 else null end,"
+            " sfdy = iid % 2, weight = iid % 7");
+    // Rows the list leaves out: its keys have gaps.
+    execSql("update tb_ddb set sjh = null where iid % 50 = 7");
+    r.grid()->horizontalHeader()->moveSection(4, 0);
+    ui::setShellHook([](const QString &) { return true; });
+    gridexport::setDesktopAppHook([](const QString &) { return true; });
+    QTemporaryDir dir;
+    const auto contents = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("not written");
+    };
+    const auto shown = [](const grid::DBGridEh &g) {
+        QVector<int> columns;
+        for (int visual = 0; visual < g.horizontalHeader()->count(); ++visual)
+            if (!g.isColumnHidden(g.horizontalHeader()->logicalIndex(visual)))
+                columns << g.horizontalHeader()->logicalIndex(visual);
+        return columns;
+    };
+    const struct {
+        int entry;
+        const char *extension;
+        gridexport::Format format;
+    } formats[] = {{0, "xls", gridexport::Format::Xls},
+                   {1, "htm", gridexport::Format::Htm},
+                   {2, "txt", gridexport::Format::Txt},
+                   {3, "csv", gridexport::Format::Csv},
+                   {4, "rtf", gridexport::Format::Rtf}};
+    for (bool keyed : {true, false}) {
+        db::Query::setFullResultBudget(keyed ? size_t(64) << 10 : size_t(16) << 20);
+        r.refreshAll();
+        list().readAll();
+        ASSERT_EQ(list().isKeyed(), keyed);
+        // A row gone from the table since the list read it shows empty.
+        execSql("delete from tb_ddb where iid = :iid", {{"iid", keyed ? 300 : 301}});
+        for (bool sorted : {false, true}) {
+            if (sorted)
+                r.grid()->sortByTitle(r.grid()->shownColumnOf("qtsm"), false);
+            for (grid::DBGridEh *g : {r.grid(), r.query->DBGridEh3()}) {
+                SCOPED_TRACE(std::string(keyed ? "keyed" : "held") + (sorted ? " sorted " : " ")
+                             + g->objectName().toStdString());
+                for (const auto &f : formats) {
+                    SCOPED_TRACE(f.extension);
+                    const QString file = dir.filePath(QString("list.") + f.extension);
+                    const QString grids = dir.filePath(QString("grid.") + f.extension);
+                    ui::setSaveFileHook([&](const ui::SaveFileCall &c) {
+                        *c.selectedFilter = c.filter.split(";;").value(f.entry);
+                        return file;
+                    });
+                    entry::ExportGridToFile(g, false);
+                    ASSERT_TRUE(gridexport::exportGrid(*g->model(), shown(*g), f.format, grids));
+                    EXPECT_EQ(contents(file), contents(grids));
+                }
+                // The query page's workbook of text cells.
+                const QString book = dir.filePath("book.xls"), grids = dir.filePath("grids.xls");
+                QFile::remove(book);
+                ui::setSaveFileHook([&](const ui::SaveFileCall &) { return book; });
+                EXPECT_TRUE(entry::ExportGridToExcel(g));
+                ASSERT_TRUE(gridexport::exportExcelWorkbook(*g->model(), shown(*g), grids));
+                EXPECT_EQ(contents(book), contents(grids));
+            }
+        }
+    }
+    ui::setSaveFileHook(nullptr);
+    ui::setShellHook(nullptr);
+    gridexport::setDesktopAppHook(nullptr);
     EXPECT_TRUE(r.msgs.calls.isEmpty()) << r.msgs.lastText().toStdString();
 }

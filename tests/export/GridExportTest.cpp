@@ -392,9 +392,11 @@ TEST(GridExport, CsvAndTxtKeepFormulaTextAsText)
 
 // Each format to a nearly full disk: the export fails with the system's
 // reason, the older file of that name stays, nothing half written is left.
+// The rows make more than a run of the xls file's string table, which goes
+// to the disk while the rows are still read.
 TEST(GridExport, FullDiskKeepsTheOlderFile)
 {
-    exporttest::GeneratedModel model(20000, {"快递单号", "收件人地址"}, [](int row, int column) {
+    exporttest::GeneratedModel model(40000, {"快递单号", "收件人地址"}, [](int row, int column) {
         return column == 0 ? QVariant(QString::number(1000000 + row))
                            : QVariant(QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(row));
     });

@@ -261,3 +261,63 @@ TEST(XlsWriter, LibreOfficeReadsLongStringsAndTheLayout)
     EXPECT_GT(second.columnWidths.value(0), 3 * sheet.columnWidths.value(1))
         << "every sheet has the widths";
 }
+
+// A workbook too big to be held: its string table and its sheets go to the
+// disk in runs as they fill, one between the other, and LibreOffice and
+// libfreexl read every cell of both sheets back.
+TEST(XlsStream, WorkbookWrittenAsItComesReadsBackWhole)
+{
+    LIBREOFFICE_OR_SKIP(Calc);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stream.xls"));
+    const int rows = 12000;
+    const auto cell = [](int sheet, int row, int column) -> QString {
+        const int i = sheet * 100000 + row;
+        switch (column) {
+        case 0: return QStringLiteral("KD%1").arg(i, 10, 10, QLatin1Char('0'));
+        case 1: return QStringLiteral("北京市朝阳区建国路%1号院收件人").arg(i);
+        case 2: return i % 7 ? QStringLiteral("快递") : QString(); // repeats and blanks
+        default: return QStringLiteral("备注 %1 ").arg(i).repeated(1 + i % 5);
+        }
+    };
+    xls::XlsStream book(path, {QStringLiteral("运单"), QStringLiteral("Sheet2")});
+    book.setColumnWidth(0, 5);
+    book.setColumnWidth(1, 6);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        ASSERT_TRUE(book.beginSheet(0, rows));
+        for (int c = 0; c < 4; ++c)
+            ASSERT_TRUE(book.setText(0, c, QStringLiteral("列%1").arg(c), Style::Title));
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_TRUE(book.setTextUtf8(r, c, cell(sheet, r, c).toUtf8(), Style::Text));
+    }
+    EXPECT_FALSE(book.setText(rows, 0, QStringLiteral("x"))) << "cells come in order";
+    book.setColumnWidth(0, 20); // known at the end, as the widest text is
+    QString error;
+    ASSERT_TRUE(book.finish(&error)) << error.toStdString();
+    ASSERT_GT(QFileInfo(path).size(), 3 << 20);
+
+    QString why;
+    ASSERT_TRUE(
+        exporttest::convertWithLibreOffice({path}, QStringLiteral("fods"), dir.path(), &why))
+        << why.toStdString();
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        SCOPED_TRACE(sheet);
+        const Sheet freexl = readXls(path, sheet);
+        ASSERT_TRUE(freexl.error.isEmpty()) << freexl.error.toStdString();
+        const exporttest::OdsSheet office =
+            exporttest::readFods(dir.filePath(QStringLiteral("stream.fods")), sheet);
+        ASSERT_TRUE(office.error.isEmpty()) << office.error.toStdString();
+        ASSERT_EQ(office.rows.size(), rows + 1);
+        ASSERT_EQ(freexl.cells.size(), rows + 1);
+        EXPECT_EQ(office.rows[0].value(3).text, QStringLiteral("列3"));
+        EXPECT_EQ(office.rows[0].value(0).colour, QStringLiteral("#0000ff"));
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 0; c < 4; ++c) {
+                ASSERT_EQ(office.rows[r].value(c).text, cell(sheet, r, c)) << r << "," << c;
+                ASSERT_EQ(cellAt(freexl, r, c).toString(), cell(sheet, r, c)) << r << "," << c;
+            }
+        EXPECT_TRUE(office.rows[7].value(2).textFormat) << "a blank keeps its format";
+        EXPECT_GT(office.columnWidths.value(0), 3 * office.columnWidths.value(1));
+    }
+}

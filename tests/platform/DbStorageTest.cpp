@@ -6,6 +6,7 @@
 #include "db/ResultSet.h"
 #include "db/Statement.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -181,6 +182,82 @@ TEST_F(StorageTest, KeyedRowsShowSortAndFindAsHeldRowsDo)
     EXPECT_FALSE(keyed.locate("iid", 99999));
     EXPECT_TRUE(keyed.locate("name", "李1"));
     EXPECT_EQ(keyed.fieldByName("name").asString(), "李1");
+}
+
+// A title click orders text as the Chinese collation does (pinyin), without
+// regard to case, NULL first (last going down), and rows that compare equal
+// keep the order they had: the order QCollator gives, held and keyed alike.
+TEST_F(StorageTest, TitleSortOrdersTextAsTheChineseCollationAndKeepsTies)
+{
+    const QVariantList texts = {
+        QString("张三"),  QString("李四"),   QString("王五"),   QString("阿三"),   QString("重庆"),
+        QString("长城"),  QString("银行"),   QString("行人"),   QString("apple"),  QString("Apple"),
+        QString("APPLE"), QString("banana"), QString("Banana"), QString(""),       QVariant(),
+        QString("10"),    QString("9"),      QString("éclair"), QString("eclair"), QString("𠀀字"),
+        QString("-x"),    QString("Ｚ全角"), QString("z"),      QString("中国"),   QVariant(),
+        QString("中國")};
+    conn.execScript("delete from t");
+    {
+        db::Connection::Transaction tx(conn);
+        db::Query ins(&conn);
+        ins.sql().add("insert into t(name, addr) values(:name, :addr)");
+        for (int i = 0; i < kRows; ++i) {
+            ins.paramByName("name") = texts[i % texts.size()];
+            ins.paramByName("addr") = texts[(i * 7 + i / 50) % texts.size()];
+            ins.execSQL();
+        }
+        tx.commit();
+    }
+    QHash<qint64, QVariantList> stored; // iid -> name, addr
+    {
+        db::Query all(&conn);
+        all.sql().add("select iid, name, addr from t");
+        all.open();
+        for (int p = 0; p < all.recordCount(); ++p)
+            stored[all.value(p, 0).toLongLong()] = {all.value(p, 1), all.value(p, 2)};
+    }
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Held, kept as keys and read through, kept as keys far apart (looked up).
+    const struct {
+        bool keyed;
+        const char *sql;
+    } lists[] = {{false, "select * from t order by iid"},
+                 {true, "select * from t order by iid"},
+                 {true, "select * from t where iid % 5 = 0 order by iid"}};
+    for (const auto &list : lists) {
+        db::Query::setFullResultBudget(list.keyed ? 1 : size_t(16) << 20);
+        db::Query q(&conn);
+        q.sql().add(list.sql);
+        q.open();
+        ASSERT_EQ(q.isKeyed(), list.keyed);
+        const auto listed = [&] {
+            QList<qint64> out;
+            for (int p = 0; p < q.recordCount(); ++p)
+                out << q.value(p, q.fieldIndex("iid")).toLongLong();
+            return out;
+        };
+        // Each sort starts from the order the one before left.
+        const struct {
+            int column; // in stored
+            const char *field;
+            bool up;
+        } sorts[] = {{1, "addr", true}, {0, "name", true}, {0, "name", false}, {1, "addr", false}};
+        for (const auto &s : sorts) {
+            SCOPED_TRACE(std::string(list.sql) + (list.keyed ? " keyed " : " held ") + s.field
+                         + (s.up ? " up" : " down"));
+            QList<qint64> expected = listed();
+            std::stable_sort(expected.begin(), expected.end(), [&](qint64 a, qint64 b) {
+                const QVariant &x = stored[a][s.column], &y = stored[b][s.column];
+                const int r = x.isNull() || y.isNull()
+                                  ? (x.isNull() == y.isNull() ? 0 : (x.isNull() ? -1 : 1))
+                                  : collator.compare(x.toString(), y.toString());
+                return s.up ? r < 0 : r > 0;
+            });
+            q.sortBy({{q.fieldIndex(s.field), s.up}});
+            ASSERT_EQ(listed(), expected);
+        }
+    }
 }
 
 TEST_F(StorageTest, KeyedRowsTakeEditsLikeHeldRows)

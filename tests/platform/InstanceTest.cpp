@@ -75,14 +75,12 @@ qint64 monotonicNs()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// A start of the program in a child process: this test program run again
-// on InstanceChild.Start.
+// A start of the program in a child process (the child's role
+// instance-start).
 class Child : public testsupport::ChildProcess {
 public:
     Child(const QString &db, const QString &runtime)
-        : ChildProcess(QStringLiteral("InstanceChild.Start"),
-                       {{QStringLiteral("TESMARK_CHILD_DB"), db},
-                        {QStringLiteral("TESMARK_CHILD_RUNTIME"), runtime}})
+        : ChildProcess(QStringLiteral("instance-start"), {db, runtime})
     {}
     // Starts at the given instant of the system's monotonic clock.
     void go(qint64 atNs) { send(QByteArray::number(atNs)); }
@@ -97,36 +95,6 @@ QString unreachableText(const QString &db, const QString &why)
 }
 
 } // namespace
-
-// Not a test by itself: one start of the program, run in a child process by
-// the tests below. It waits for the instant to start on standard input,
-// starts, says whether it runs ("first") or ended ("second") and any
-// message, and the one that runs serves restore requests until its input
-// ends.
-TEST(InstanceChild, Start)
-{
-    const QString db = qEnvironmentVariable("TESMARK_CHILD_DB");
-    if (db.isEmpty())
-        GTEST_SKIP() << "run by the race tests in a child process";
-    // The runtime folder the test program made for itself is not used.
-    const QString own = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (own.startsWith(QLatin1String("/tmp/tesmark-test-")))
-        QDir(own).removeRecursively();
-    qputenv("XDG_RUNTIME_DIR", qgetenv("TESMARK_CHILD_RUNTIME"));
-    core::SingleInstance instance(QStringLiteral("TesmarkTest"), db);
-    QObject::connect(&instance, &core::SingleInstance::restoreRequested,
-                     [] { testsupport::tellParent(QStringLiteral("restored")); });
-    testsupport::tellParent(QStringLiteral("ready"));
-    // Both starts leave this spin at the same instant.
-    const qint64 at = testsupport::lineFromParent(false).toLongLong();
-    while (monotonicNs() < at) {}
-    const bool ended = instance.anotherRunning();
-    if (!instance.message().isEmpty())
-        testsupport::tellParent(QStringLiteral("message:") + instance.message());
-    testsupport::tellParent(ended ? QStringLiteral("second") : QStringLiteral("first"));
-    if (!ended)
-        testsupport::lineFromParent(true);
-}
 
 TEST(InstanceLock, OneHolderPerDatabaseAndOurOwnDoesNotCountAsElsewhere)
 {

@@ -2,6 +2,7 @@
 // job, a marking is all or nothing (also when the process is killed), and
 // a template the engine refuses stops the print before any preview.
 #include "PrintFixture.h"
+#include "support/ChildProcess.h"
 
 #include "app/DataModule.h"
 #include "controls/FormWait.h"
@@ -17,17 +18,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
 
 using namespace printtest;
 using print::courierTable;
@@ -359,48 +355,8 @@ TEST(BigBatch, WaitWindowCountsStagingAndMarking)
 
 // ---- a kill during marking ----------------------------------------------------
 
-namespace {
-
-const char *const kChildDb = "TESMARK_MARKING_CHILD_DB";
-const char *const kMarker = "MARKING UNDER WAY";
-constexpr int kKillAfter = 5000;
-
-int g_updates = 0;
-
-void pauseDuringMarking(void *, int, const char *, const char *table, sqlite3_int64)
-{
-    if (qstrcmp(table, "tb_ddb") != 0 || ++g_updates != kKillAfter)
-        return;
-    std::fputs(kMarker, stdout);
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
-    for (;;)
-        pause();
-}
-
-} // namespace
-
-// Not a test by itself: the child process of the test below, which kills
-// it while it marks.
-TEST(PrintFaults, DISABLED_ChildMarksUntilKilled)
-{
-    const QString path = qEnvironmentVariable(kChildDb);
-    if (path.isEmpty())
-        GTEST_SKIP() << "run by PrintFaults.AKillDuringMarkingLeavesNoneMarked";
-    app::Tdbhouse d;
-    app::setDbhouse(&d);
-    d.adoacccon.setDatabase(path, core::defaultDatabaseKey());
-    d.adoacccon.open();
-    // A small page cache: changed pages reach the file before the commit.
-    d.adoacccon.execScript(QStringLiteral("PRAGMA cache_size = 10"));
-    sqlite3_update_hook(d.adoacccon.handle(), pauseDuringMarking, nullptr);
-    app::setSql(d.qkdst, {QLatin1String(print::StagedRowsInOrderSql)});
-    d.qkdst.open();
-    app::state().PrintCourierName = QStringLiteral("中通速递");
-    print::MarkWaybillsPrinted(app::state().PrintCourierName);
-    FAIL() << "the marking ended before the kill";
-}
-
+// The child is stopped for good half-way through the marking (the child's
+// role mark-until-killed) and killed there.
 TEST(PrintFaults, AKillDuringMarkingLeavesNoneMarked)
 {
     constexpr int waybills = 20000;
@@ -410,28 +366,10 @@ TEST(PrintFaults, AKillDuringMarkingLeavesNoneMarked)
     ASSERT_TRUE(print::stageSelectedWaybills(zt()));
     const QString dbPath = f.run.folder().databasePath();
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(kChildDb), dbPath);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests",
-                 "--gtest_filter=PrintFaults.DISABLED_ChildMarksUntilKilled"});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (!out.contains(kMarker) && clock.elapsed() < 120000
-           && child.state() == QProcess::Running) {
-        child.waitForReadyRead(500);
-        out += child.readAllStandardOutput();
-    }
-    ASSERT_TRUE(out.contains(kMarker))
-        << out.toStdString() << child.readAllStandardError().toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished());
+    testsupport::ChildProcess child(QStringLiteral("mark-until-killed"), {dbPath});
+    ASSERT_EQ(child.waitFor({"marking"}, 120000), "marking")
+        << child.lines().join('|').toStdString();
+    ASSERT_TRUE(child.kill());
     // The kill left a half-done transaction behind.
     EXPECT_TRUE(QFile::exists(dbPath + "-journal"));
 

@@ -1,8 +1,5 @@
 #include "support/ChildProcess.h"
 
-#include "core/AppConfig.h"
-#include "db/Connection.h"
-
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -12,26 +9,14 @@
 
 namespace testsupport {
 
-namespace {
-const char *const kHoldDatabase = "TESMARK_HOLD_DATABASE";
-}
+QString childProgram() { return QStringLiteral(TESMARK_TEST_CHILD); }
 
-ChildProcess::ChildProcess(const QString &filter, const QMap<QString, QString> &env,
-                           const QStringList &runAs)
+ChildProcess::ChildProcess(const QString &role, const QStringList &args, const QStringList &runAs)
 {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (auto it = env.begin(); it != env.end(); ++it)
-        e.insert(it.key(), it.value());
-    m_p.setProcessEnvironment(e);
     m_p.setStandardErrorFile(QProcess::nullDevice());
-    QStringList args = runAs;
-    args << QCoreApplication::applicationFilePath();
-    if (!filter.isEmpty())
-        args << QStringLiteral("--gtest_filter=") + filter;
-    // A child that is no test by itself is kept out of the test list.
-    if (filter.contains(QLatin1String("DISABLED_")))
-        args << QStringLiteral("--gtest_also_run_disabled_tests");
-    m_p.start(args.takeFirst(), args);
+    QStringList command = runAs;
+    command << childProgram() << role << args;
+    m_p.start(command.takeFirst(), command);
 }
 
 ChildProcess::~ChildProcess()
@@ -76,10 +61,11 @@ bool ChildProcess::finished(int ms)
            && m_p.exitCode() == 0;
 }
 
-void ChildProcess::kill()
+bool ChildProcess::kill()
 {
     m_p.kill();
     m_p.waitForFinished(5000);
+    return m_p.state() == QProcess::NotRunning;
 }
 
 void tellParent(const QString &line)
@@ -104,31 +90,8 @@ QByteArray lineFromParent(bool serveEvents)
     }
 }
 
-bool runChildRole()
-{
-    const QString path = qEnvironmentVariable(kHoldDatabase);
-    if (path.isEmpty())
-        return false;
-    db::Connection c;
-    try {
-        c.setDatabase(path, core::defaultDatabaseKey());
-        c.open();
-        c.execScript(QStringLiteral("BEGIN EXCLUSIVE"));
-    } catch (const std::exception &e) {
-        tellParent(QStringLiteral("failed:") + QString::fromUtf8(e.what()));
-        return true;
-    }
-    tellParent(QStringLiteral("held"));
-    if (lineFromParent() == "release") {
-        c.execScript(QStringLiteral("ROLLBACK"));
-        tellParent(QStringLiteral("released"));
-        lineFromParent();
-    }
-    return true;
-}
-
 DatabaseHolder::DatabaseHolder(const QString &databasePath)
-    : m_child(QString(), {{QString::fromLatin1(kHoldDatabase), databasePath}})
+    : m_child(QStringLiteral("hold-database"), {databasePath})
 {}
 
 bool DatabaseHolder::release()

@@ -1,10 +1,9 @@
 #pragma once
-// A second process for fault tests: this test program started again, on one
-// test (a gtest filter) or in a role, talking with the parent through lines
-// "child:<text>" on its standard output and lines on its standard input.
+// A second process for fault tests: the test child program (tests/child) in
+// one role, talking with the parent through lines "child:<text>" on its
+// standard output and lines on its standard input.
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,10 +12,10 @@ namespace testsupport {
 
 class ChildProcess {
 public:
-    // filter: the one test the child runs; env: what it finds in its
-    // environment; runAs: a command the child is started through (such as
-    // setpriv with another user), empty for none.
-    explicit ChildProcess(const QString &filter, const QMap<QString, QString> &env = {},
+    // role: what the child does, args: its arguments; runAs: a command the
+    // child is started through (such as setpriv with another user), empty
+    // for none.
+    explicit ChildProcess(const QString &role, const QStringList &args = {},
                           const QStringList &runAs = {});
     ~ChildProcess(); // kills a child that still runs
     ChildProcess(const ChildProcess &) = delete;
@@ -31,7 +30,8 @@ public:
     void closeInput() { m_p.closeWriteChannel(); }
     // Ended by itself with exit code 0.
     bool finished(int ms = 10000);
-    void kill();
+    // Kills the child; true once it has ended.
+    bool kill();
     qint64 pid() const { return m_p.processId(); }
 
 private:
@@ -40,20 +40,17 @@ private:
     QStringList m_lines;
 };
 
+// The test child program.
+QString childProgram();
+
 // In the child: one line to the parent.
 void tellParent(const QString &line);
 // In the child: the parent's next line; empty at the end of its input.
 // serveEvents lets the child's event loop run while it waits.
 QByteArray lineFromParent(bool serveEvents = false);
 
-// Runs the role that the environment gives this process, if any, and
-// returns true then (the process ends after it). A role:
-//   TESMARK_HOLD_DATABASE=<path>: another program that takes the database
-//   file (BEGIN EXCLUSIVE), says "held", lets it go on the line "release",
-//   says "released" and ends with its input.
-bool runChildRole();
-
-// Another program that holds the database file until released.
+// Another program that holds the database file until released (the child's
+// role hold-database).
 class DatabaseHolder {
 public:
     explicit DatabaseHolder(const QString &databasePath);

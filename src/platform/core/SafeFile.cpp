@@ -351,6 +351,28 @@ bool SafeFile::write(const QByteArray &bytes)
     return !d->finished && d->device.write(bytes) == bytes.size();
 }
 
+bool SafeFile::writeAt(qint64 position, QByteArrayView bytes)
+{
+    if (d->finished || d->fd < 0)
+        return false;
+    const char *data = bytes.data();
+    size_t size = size_t(bytes.size());
+    off_t at = off_t(position);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(d->fd, data, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            d->fail(errnoText(n == 0 ? ENOSPC : errno));
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+        at += n;
+    }
+    return true;
+}
+
 QIODevice &SafeFile::device() { return d->device; }
 
 bool SafeFile::commit()

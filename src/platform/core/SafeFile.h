@@ -8,6 +8,7 @@
 // Every temporary is named "<file>.tesmark-XXXXXX.tmp" and held under an
 // exclusive flock by its writer for as long as it has that name, so that
 // one left by a crash can be told from one being written.
+#include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
 
@@ -34,6 +35,9 @@ public:
     bool open();
     // False, with the file given up, when these bytes or earlier ones failed.
     bool write(const QByteArray &bytes);
+    // Overwrites bytes written earlier, at a position from the file's start
+    // (the next write() still appends); false as write().
+    bool writeAt(qint64 position, QByteArrayView bytes);
     // For writers that take a device: a write that does not take all of its
     // bytes fails, and so does commit().
     QIODevice &device();

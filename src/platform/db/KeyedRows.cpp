@@ -14,7 +14,11 @@ namespace db {
 
 namespace {
 constexpr size_t kBlocksKept = 32;
-}
+// A scan takes the keys in spans of this many; a span whose keys are at
+// least a quarter of the keys between its ends reads that part of the
+// table through, another looks its keys up.
+constexpr size_t kScanSpan = 65536;
+} // namespace
 
 KeyedRows::KeyedRows(sqlite3 *db, QString table, const std::vector<FieldInfo> &fields,
                      int keyColumn)
@@ -114,6 +118,72 @@ void KeyedRows::setCell(int pos, int column, const QVariant &value)
             b.rows.setCell(pos % kBlockRows, column, value);
 }
 
-ResultSet KeyedRows::columnsOfAll(const std::vector<int> &columns) { return read(keys, columns); }
+void KeyedRows::scan(const std::vector<int> &rows, const std::vector<int> &columns,
+                     const ScanRow &each)
+{
+    const QString key = RowWriter::quoted(m_fields[size_t(m_keyColumn)].origin);
+    QStringList select{key};
+    for (int c : columns)
+        select << RowWriter::quoted(m_fields[size_t(c)].origin);
+    const QString from = QStringLiteral("select %1 from %2 where %3 ")
+                             .arg(select.join(QLatin1Char(',')), RowWriter::quoted(m_table), key);
+    const QString order = QStringLiteral(" order by ") + key;
+    Statement span(m_db, (from + QStringLiteral("between ?1 and ?2") + order).toUtf8());
+    std::unique_ptr<Statement> lookUp;
+    const auto keyAt = [&](size_t i) { return keys[size_t(rows[i])]; };
+    // The rows [i, end) from a statement giving table rows in key order.
+    size_t i = 0;
+    const auto merge = [&](Statement &st, size_t end) {
+        while (i < end && st.step()) {
+            const qint64 k = sqlite3_column_int64(st.handle(), 0);
+            for (; i < end && keyAt(i) < k; ++i)
+                if (!each(i, nullptr))
+                    return false;
+            for (; i < end && keyAt(i) == k; ++i)
+                if (!each(i, st.handle()))
+                    return false;
+        }
+        for (; i < end; ++i)
+            if (!each(i, nullptr))
+                return false;
+        return true;
+    };
+    while (i < rows.size()) {
+        if (keyAt(i) <= 0) {
+            if (!each(i, nullptr))
+                return;
+            ++i;
+            continue;
+        }
+        const size_t end = std::min(rows.size(), i + kScanSpan);
+        const qint64 low = keyAt(i), high = keyAt(end - 1);
+        if (quint64(end - i) * 4 >= quint64(high - low) + 1) {
+            span.reset();
+            span.bindInt64(1, low);
+            span.bindInt64(2, high);
+            if (!merge(span, end))
+                return;
+            continue;
+        }
+        if (!lookUp)
+            lookUp = std::make_unique<Statement>(
+                m_db,
+                (from + QStringLiteral("in (%1)").arg(RowWriter::numberedParameters(1, kBlockRows))
+                 + order)
+                    .toUtf8());
+        while (i < end) {
+            const size_t part = std::min(end, i + size_t(kBlockRows));
+            lookUp->reset();
+            for (size_t k = 0; k < size_t(kBlockRows); ++k) {
+                if (i + k < part)
+                    lookUp->bindInt64(int(k) + 1, keyAt(i + k));
+                else
+                    lookUp->bindNull(int(k) + 1);
+            }
+            if (!merge(*lookUp, part))
+                return;
+        }
+    }
+}
 
 } // namespace db

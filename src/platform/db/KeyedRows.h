@@ -4,10 +4,12 @@
 // and a few blocks are kept.
 #include "db/ResultSet.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -33,8 +35,19 @@ public:
     // Keeps a held copy of a row in step with an edit written to the table.
     void setCell(int pos, int column, const QVariant &value);
 
-    // The given columns of every storage row, in storage order, for sorting.
-    ResultSet columnsOfAll(const std::vector<int> &columns);
+    // Reads the given columns of rows of the list in one pass of its table.
+    // rows: storage rows in rising order of their keys. For each, in that
+    // order, each(i, st) is called with st on the table's row of rows[i]'s
+    // key (its column c + 1 holding columns[c]), or null when the table has
+    // no row of that key (a new row not posted has none); each returns
+    // false to stop. Where the keys lie close together their span of the
+    // table is read through; where they lie far apart they are looked up.
+    using ScanRow = std::function<bool(size_t i, sqlite3_stmt *st)>;
+    void scan(const std::vector<int> &rows, const std::vector<int> &columns, const ScanRow &each);
+
+    // Reads the rows of the keys, in the keys' order; a key no longer in
+    // the table gives a row of NULLs.
+    ResultSet read(const std::vector<qint64> &wanted, const std::vector<int> &columns);
 
 private:
     struct Block {
@@ -42,10 +55,6 @@ private:
         quint64 used;
         ResultSet rows;
     };
-    // Reads the rows of the keys, in the keys' order; a key no longer in
-    // the table gives a row of NULLs.
-    ResultSet read(const std::vector<qint64> &wanted, const std::vector<int> &columns);
-
     sqlite3 *m_db;
     QString m_table;
     std::vector<FieldInfo> m_fields;

@@ -5,6 +5,7 @@
 #include "core/Progress.h"
 #include "db/KeyedRows.h"
 #include "db/RowWriter.h"
+#include "db/SortKeys.h"
 #include "db/Statement.h"
 
 #include <QElapsedTimer>
@@ -976,15 +977,29 @@ void Query::sortBy(const QList<SortKey> &keys)
     }
     const int currentStorage = isEmpty() ? -1 : m_order[size_t(m_pos)];
     if (m_keyed) {
-        // Only the key columns of every row are read, once.
+        // The key columns of the listed rows, read in one pass of the
+        // table in key order.
         std::vector<int> columns;
+        std::vector<FieldType> types;
         QList<SortKey> local;
         for (const SortKey &k : keys) {
             local.append({int(columns.size()), k.ascending});
             columns.push_back(k.column);
+            types.push_back(m_rows.fields().at(size_t(k.column)).type);
         }
-        const ResultSet values = m_keyed->columnsOfAll(columns);
-        values.sortRows(m_order, local);
+        const std::vector<int> rows = inKeyOrder(m_order);
+        SortKeys order(local, types, m_keyed->keys.size());
+        ui::Progress progress(kWaitText);
+        const qint64 total = qint64(rows.size());
+        m_keyed->scan(rows, columns, [&](size_t i, sqlite3_stmt *st) {
+            if (st)
+                for (size_t k = 0; k < columns.size(); ++k)
+                    order.set(k, size_t(rows[i]), cellOf(st, int(k) + 1));
+            if (i % 1024 == 0)
+                progress.step(qint64(i), total);
+            return true;
+        });
+        order.sort(m_order);
         m_keyed->forget();
     } else {
         m_rows.sortRows(m_order, keys);
@@ -995,6 +1010,118 @@ void Query::sortBy(const QList<SortKey> &keys)
     }
     emit rowsReordered();
     emit currentChanged(currentRow());
+}
+
+std::vector<int> Query::inKeyOrder(const std::vector<int> &rows) const
+{
+    const std::vector<qint64> &keys = m_keyed->keys;
+    const auto byKey = [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; };
+    if (std::is_sorted(rows.begin(), rows.end(), byKey))
+        return rows;
+    // Rows are stored in the order the statement gave them, its key order
+    // for a list: the rows in storage order, without a sort.
+    if (std::is_sorted(keys.begin(), keys.end())) {
+        std::vector<char> listed(keys.size(), 0);
+        for (int r : rows)
+            listed[size_t(r)] = 1;
+        std::vector<int> sorted;
+        sorted.reserve(rows.size());
+        for (size_t r = 0; r < keys.size(); ++r)
+            if (listed[r])
+                sorted.push_back(int(r));
+        if (sorted.size() == rows.size())
+            return sorted;
+    }
+    std::vector<int> sorted(rows);
+    std::stable_sort(sorted.begin(), sorted.end(), byKey);
+    return sorted;
+}
+
+// ---- Query: reading every row -----------------------------------------------
+
+void Query::readTexts(const std::vector<int> &fields, const TextRow &row) const
+{
+    if (!m_open)
+        return;
+    readAll();
+    const std::vector<FieldInfo> &info = m_rows.fields();
+    const size_t n = fields.size();
+    std::vector<QByteArray> scratch(n);
+    std::vector<QByteArrayView> texts(n);
+    std::vector<CellRef> cells;
+    // The texts of one row from its cells; a field missing is empty.
+    const auto textsOf = [&](const auto &cellOfField) {
+        for (size_t i = 0; i < n; ++i)
+            texts[i] = fields[i] < 0 ? QByteArrayView()
+                                     : ResultSet::displayUtf8(
+                                         cellOfField(i), info[size_t(fields[i])].type, scratch[i]);
+    };
+    const int count = rowsRead();
+    ui::Progress progress(kWaitText);
+    const auto told = [&](int pos) {
+        if (pos % 1024 == 0)
+            progress.step(pos, count);
+    };
+
+    if (!m_keyed) {
+        cells.resize(size_t(m_rows.columnCount()));
+        for (int p = 0; p < count; ++p) {
+            told(p);
+            m_rows.cells(m_order[size_t(p)], cells.data());
+            textsOf([&](size_t i) { return cells[size_t(fields[i])]; });
+            if (!row(p, texts.data()))
+                return;
+        }
+        return;
+    }
+
+    // The columns read: each field's once.
+    std::vector<int> columns;
+    std::vector<int> columnOf(n, -1); // field -> statement column past the key
+    for (size_t i = 0; i < n; ++i) {
+        if (fields[i] < 0)
+            continue;
+        const auto at = std::find(columns.begin(), columns.end(), fields[i]);
+        columnOf[i] = int(at - columns.begin());
+        if (at == columns.end())
+            columns.push_back(fields[i]);
+    }
+    // A new row not posted yet reads as empty: it is the last one.
+    const int listed = m_pending ? count - 1 : count;
+    const std::vector<qint64> &keys = m_keyed->keys;
+    bool inKeyOrder = true;
+    for (int p = 1; p < listed && inKeyOrder; ++p)
+        inKeyOrder = keys[size_t(m_order[size_t(p - 1)])] <= keys[size_t(m_order[size_t(p)])];
+    const std::vector<int> positions(m_order.begin(), m_order.begin() + listed);
+    bool going = true;
+    if (inKeyOrder) {
+        // The list in key order: one pass of the table, row after row.
+        m_keyed->scan(positions, columns, [&](size_t p, sqlite3_stmt *st) {
+            told(int(p));
+            textsOf([&](size_t i) { return st ? cellOf(st, columnOf[i] + 1) : CellRef(); });
+            return going = row(int(p), texts.data());
+        });
+    } else {
+        // A sorted list: its rows looked up by key, a block at a time.
+        cells.resize(columns.size());
+        for (int from = 0; from < listed && going; from += KeyedRows::kBlockRows) {
+            const int to = std::min(listed, from + KeyedRows::kBlockRows);
+            std::vector<qint64> wanted;
+            for (int p = from; p < to; ++p)
+                wanted.push_back(keys[size_t(m_order[size_t(p)])]);
+            const ResultSet block = m_keyed->read(wanted, columns);
+            for (int p = from; p < to && going; ++p) {
+                told(p);
+                block.cells(p - from, cells.data());
+                textsOf([&](size_t i) { return cells[size_t(columnOf[i])]; });
+                going = row(p, texts.data());
+            }
+        }
+    }
+    if (going && listed < count) {
+        textsOf([](size_t) { return CellRef(); });
+        row(listed, texts.data());
+    }
 }
 
 } // namespace db

@@ -162,6 +162,14 @@ public:
     std::vector<Hit> findText(const std::vector<int> &fields, const TextSearch &search,
                               bool *stopped = nullptr);
 
+    // Every row of the whole result in the current order, with the texts
+    // of the given fields as asString gives them (UTF-8, valid during the
+    // call; a field of -1 is empty): row(pos, texts) for each position,
+    // until it returns false. Rows kept as keys are read in one pass of
+    // the table where the list is in key order, else by key.
+    using TextRow = std::function<bool(int pos, const QByteArrayView *texts)>;
+    void readTexts(const std::vector<int> &fields, const TextRow &row) const;
+
     // A closed query has no fields.
     int fieldCount() const { return m_open ? m_rows.columnCount() : 0; }
     QString fieldName(int column) const { return m_rows.fields().at(size_t(column)).name; }
@@ -193,7 +201,8 @@ public:
     void setNewRowValues(NewRowValues values) { m_newRowValues = std::move(values); }
 
     using SortKey = db::SortKey;
-    // Reorders the result in memory; the current record stays current.
+    // Reorders the result in memory; the current record stays current. A
+    // result kept as keys reads the key columns in one pass of its table.
     void sortBy(const QList<SortKey> &keys);
     QList<SortKey> sortKeys() const { return m_sortKeys; }
 
@@ -260,6 +269,8 @@ private:
     // Posts the new row with these values (column -> value, normalised).
     void postPendingRow(const QHash<int, QVariant> &values);
     void afterRollback();
+    // Storage rows in rising order of their keys (rows kept as keys).
+    std::vector<int> inKeyOrder(const std::vector<int> &rows) const;
 
     Connection *m_conn;
     Lines m_sql;

@@ -1,10 +1,8 @@
 #include "db/ResultSet.h"
 
 #include "core/Convert.h"
+#include "db/SortKeys.h"
 #include "db/Statement.h"
-
-#include <QCollator>
-#include <QLocale>
 
 #include <sqlite3.h>
 
@@ -93,6 +91,39 @@ const std::uint8_t *skipCell(const std::uint8_t *p)
     }
 }
 
+// The cell at p, and where the next one starts.
+const std::uint8_t *readCell(const std::uint8_t *p, CellRef &out)
+{
+    const unsigned tag = *p++;
+    const unsigned small = tag >> 2;
+    out = CellRef();
+    switch (tag & 3) {
+    case 0: return p;
+    case 1: {
+        qint64 v = qint64(small);
+        if (small == kSmall) {
+            const std::uint64_t z = getVarint(p);
+            v = qint64(z >> 1) ^ -qint64(z & 1);
+        }
+        out.kind = CellKind::Int;
+        out.integer = v;
+        out.number = double(v);
+        return p;
+    }
+    case 2:
+        out.kind = CellKind::Float;
+        std::memcpy(&out.number, p, 8);
+        return p + 8;
+    default: {
+        const size_t len = small == kSmall ? size_t(getVarint(p)) : small;
+        out.kind = CellKind::Text;
+        out.text = reinterpret_cast<const char *>(p);
+        out.size = int(len);
+        return p + len;
+    }
+    }
+}
+
 // Copies one cell's bytes as they are.
 void copyCell(std::vector<std::uint8_t> &out, const std::uint8_t *p)
 {
@@ -128,7 +159,40 @@ QString dateDisplay(const QByteArray &stored)
     return QString::fromUtf8(stored);
 }
 
+const QByteArray kTrue = QByteArrayLiteral("True");
+const QByteArray kFalse = QByteArrayLiteral("False");
+
+// Digits of a whole number, as QString::number writes them.
+QByteArrayView integerText(qint64 v, QByteArray &scratch)
+{
+    scratch.setNum(v);
+    return scratch;
+}
+
 } // namespace
+
+CellRef cellOf(sqlite3_stmt *st, int column)
+{
+    CellRef c;
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER:
+        c.kind = CellKind::Int;
+        c.integer = sqlite3_column_int64(st, column);
+        c.number = double(c.integer);
+        break;
+    case SQLITE_FLOAT:
+        c.kind = CellKind::Float;
+        c.number = sqlite3_column_double(st, column);
+        break;
+    default:
+        c.kind = CellKind::Text;
+        c.text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+        c.size = sqlite3_column_bytes(st, column);
+        break;
+    }
+    return c;
+}
 
 std::vector<FieldInfo> ResultSet::fieldsOf(const Statement &st)
 {
@@ -359,6 +423,57 @@ QString ResultSet::displayText(int row, int column) const
     return QString();
 }
 
+QByteArrayView ResultSet::displayUtf8(const CellRef &cell, FieldType type, QByteArray &scratch)
+{
+    switch (cell.kind) {
+    case CellKind::Null: return QByteArrayView();
+    case CellKind::Int:
+        if (type == FieldType::Boolean)
+            return cell.integer != 0 ? kTrue : kFalse;
+        return integerText(cell.integer, scratch);
+    case CellKind::Float: {
+        const double v = cell.number;
+        if (type == FieldType::Boolean)
+            return v != 0 ? kTrue : kFalse;
+        // A whole number below 1e15 shows its digits alone (not -0).
+        if (v == std::floor(v) && std::fabs(v) < 1e15 && !(v == 0 && std::signbit(v)))
+            return integerText(qint64(v), scratch);
+        scratch = core::floatToStr(v).toUtf8();
+        return scratch;
+    }
+    case CellKind::Text: break;
+    }
+    const QByteArrayView stored(cell.text, cell.size);
+    if (type == FieldType::DateTime) {
+        if (stored.size() == 19 && stored.endsWith(" 00:00:00")) {
+            const QByteArrayView day = stored.first(10);
+            for (char c : day)
+                if (static_cast<unsigned char>(c) >= 0x80) {
+                    scratch = QString::fromLatin1(day).toUtf8();
+                    return scratch;
+                }
+            return day;
+        }
+        if (auto dt = core::parseDbDateTime(QString::fromUtf8(stored))) {
+            scratch = core::dateTimeToStr(*dt).toUtf8();
+            return scratch;
+        }
+    }
+    // What a QString of it gives back: text that is not UTF-8 as read.
+    if (!stored.isValidUtf8()) {
+        scratch = QString::fromUtf8(stored).toUtf8();
+        return scratch;
+    }
+    return stored;
+}
+
+void ResultSet::cells(int row, CellRef *out) const
+{
+    const std::uint8_t *p = m_rows.at(size_t(row));
+    for (int c = 0; c < columnCount(); ++c)
+        p = readCell(p, out[c]);
+}
+
 void ResultSet::setCell(int row, int column, const QVariant &v)
 {
     const FieldType type = m_fields.at(size_t(column)).type;
@@ -410,71 +525,17 @@ void ResultSet::sortRows(std::vector<int> &rows, const QList<SortKey> &keys) con
 {
     if (rows.size() < 2 || keys.isEmpty())
         return;
-    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(false);
-    // Each key column read once per row: a collation key for text, else the
-    // kind and the number (or the raw text of a text cell in a number field).
-    struct Column {
-        int column;
-        bool ascending;
-        bool text;
-        std::vector<QCollatorSortKey> textKeys;
-        std::vector<CellKind> kinds;
-        std::vector<double> numbers;
-        std::vector<QByteArray> raw;
-    };
-    std::vector<Column> cols;
-    const size_t n = size_t(rowCount());
-    for (const SortKey &k : keys) {
-        Column d{k.column,
-                 k.ascending,
-                 m_fields.at(size_t(k.column)).type == FieldType::String,
-                 {},
-                 std::vector<CellKind>(n, CellKind::Null),
-                 {},
-                 {}};
-        if (d.text)
-            d.textKeys.reserve(n);
-        else {
-            d.numbers.assign(n, 0);
-            d.raw.resize(n);
-        }
-        for (size_t r = 0; r < n; ++r) {
-            const CellKind kd = kind(int(r), k.column);
-            d.kinds[r] = kd;
-            if (d.text) {
-                d.textKeys.push_back(collator.sortKey(
-                    kd == CellKind::Text ? QString::fromUtf8(text(int(r), k.column)) : QString()));
-            } else if (kd == CellKind::Text) {
-                d.raw[r] = text(int(r), k.column);
-            } else {
-                d.numbers[r] = number(int(r), k.column);
-            }
-        }
-        cols.push_back(std::move(d));
+    std::vector<FieldType> types;
+    for (const SortKey &k : keys)
+        types.push_back(m_fields.at(size_t(k.column)).type);
+    SortKeys order(keys, types, size_t(rowCount()));
+    std::vector<CellRef> cells(static_cast<size_t>(columnCount()));
+    for (int r = 0; r < rowCount(); ++r) {
+        this->cells(r, cells.data());
+        for (int k = 0; k < keys.size(); ++k)
+            order.set(size_t(k), size_t(r), cells[size_t(keys[k].column)]);
     }
-    auto compare = [&](int a, int b) -> int {
-        for (const Column &d : cols) {
-            const CellKind ka = d.kinds[size_t(a)], kb = d.kinds[size_t(b)];
-            const bool na = ka == CellKind::Null, nb = kb == CellKind::Null;
-            int r = 0;
-            if (na || nb)
-                r = na == nb ? 0 : (na ? -1 : 1);
-            else if (d.text)
-                r = d.textKeys[size_t(a)].compare(d.textKeys[size_t(b)]);
-            else if (ka == CellKind::Text || kb == CellKind::Text)
-                r = d.raw[size_t(a)].compare(d.raw[size_t(b)]);
-            else {
-                const double x = d.numbers[size_t(a)], y = d.numbers[size_t(b)];
-                r = x < y ? -1 : (x > y ? 1 : 0);
-            }
-            if (r != 0)
-                return d.ascending ? r : -r;
-        }
-        return 0;
-    };
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    order.sort(rows);
 }
 
 QVariant normaliseValue(const QVariant &v, FieldType type)

@@ -10,9 +10,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <QByteArrayView>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -35,6 +39,19 @@ struct SortKey {
     int column;
     bool ascending;
 };
+
+// One cell as read, without a copy: its text stays where it was read
+// (held rows, or a statement's current row) for as long as that does.
+struct CellRef {
+    CellKind kind = CellKind::Null;
+    qint64 integer = 0;         // Int cells
+    double number = 0;          // Int and Float cells
+    const char *text = nullptr; // Text cells, UTF-8 as stored
+    int size = 0;
+};
+
+// A column of a statement's current row.
+CellRef cellOf(sqlite3_stmt *st, int column);
 
 class ResultSet {
 public:
@@ -76,6 +93,12 @@ public:
     // As a list shows it: NULL "", dates without a midnight time, yes/no as
     // True/False.
     QString displayText(int row, int column) const;
+    // The same text in UTF-8, for a cell of a field of this type: the
+    // cell's own text where it shows as stored, else written into scratch.
+    static QByteArrayView displayUtf8(const CellRef &cell, FieldType type, QByteArray &scratch);
+
+    // Every cell of a row, in one walk: out holds columnCount() cells.
+    void cells(int row, CellRef *out) const;
 
     // Replaces one cell; the value is already of the field's kind.
     void setCell(int row, int column, const QVariant &value);

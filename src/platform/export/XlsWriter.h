@@ -1,7 +1,9 @@
 #pragma once
 // An Excel 97 workbook (BIFF8 in an OLE2 compound file) of one or more
-// worksheets, written without Excel. Cells may be set in any order; a cell set
-// twice keeps its last value.
+// worksheets, built in memory and written by XlsStream. Cells may be set in
+// any order; a cell set twice keeps its last value.
+#include "export/XlsStream.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -12,17 +14,11 @@
 
 namespace xls {
 
-enum class Style : quint8 {
-    General, // Excel's default cell
-    Text,    // number format "@": what is typed stays text, leading zeros included
-    Title,   // blue 宋体, for a title row
-};
-
 class XlsWriter {
 public:
-    static constexpr int MaxRows = 65536;
-    static constexpr int MaxColumns = 256;
-    static constexpr int MaxTextLength = 32767; // longer texts are cut, as Excel would
+    static constexpr int MaxRows = XlsStream::MaxRows;
+    static constexpr int MaxColumns = XlsStream::MaxColumns;
+    static constexpr int MaxTextLength = XlsStream::MaxTextLength; // longer texts are cut
 
     explicit XlsWriter(const QString &sheetName = QStringLiteral("Sheet1"));
 
@@ -69,14 +65,9 @@ private:
         quint64 key() const { return quint64(sheet) << 24 | quint32(row) << 8 | column; }
     };
 
-    QByteArray workbookStream() const; // the BIFF8 "Workbook" stream
     static bool inSheet(int row, int column);
     bool place(int row, int column, Cell cell);
     std::vector<Cell> orderedCells() const;
-    // Returns where each sheet's stream position goes in its BOUNDSHEET record.
-    QVector<int> writeGlobals(QByteArray &out, int labelCount) const;
-    void writeSst(QByteArray &out, int labelCount) const;
-    void writeSheet(QByteArray &out, const Cell *first, const Cell *last, bool active) const;
 
     QStringList sheetNames_;
     std::vector<Cell> cells_;
