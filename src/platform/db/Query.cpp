@@ -989,7 +989,7 @@ void Query::sortBy(const QList<SortKey> &keys)
         }
         const std::vector<int> rows = inKeyOrder(m_order);
         SortKeys order(local, types, m_keyed->keys.size());
-        ui::Progress progress(kWaitText);
+        core::Progress progress(kWaitText);
         const qint64 total = qint64(rows.size());
         m_keyed->scan(rows, columns, [&](size_t i, sqlite3_stmt *st) {
             if (st)
@@ -1057,7 +1057,7 @@ void Query::readTexts(const std::vector<int> &fields, const TextRow &row) const
                                          cellOfField(i), info[size_t(fields[i])].type, scratch[i]);
     };
     const int count = rowsRead();
-    ui::Progress progress(kWaitText);
+    core::Progress progress(kWaitText);
     const auto told = [&](int pos) {
         if (pos % 1024 == 0)
             progress.step(pos, count);
