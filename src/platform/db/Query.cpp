@@ -1198,7 +1198,7 @@ bool Query::columnIndexed(const QString &table, const QString &column)
 
 QString Query::plannedText()
 {
-    const QString text = m_sql.text();
+    QString text = m_sql.text();
     if (m_wideColumn.isEmpty() || !m_conn)
         return text;
     // "column>= :name" and the like: the column is compared with a value.
@@ -1430,10 +1430,10 @@ std::vector<Query::Hit> Query::findText(const std::vector<int> &fields, const Te
             if (sqlite3_column_bytes(h, column) != 19)
                 return true;
             for (int k = 0; k < 19; ++k) {
-                const char want = k == 4 || k == 7     ? '-'
-                                  : k == 10            ? ' '
-                                  : k == 13 || k == 16 ? ':'
-                                                       : '9';
+                const unsigned char want = k == 4 || k == 7     ? '-'
+                                           : k == 10            ? ' '
+                                           : k == 13 || k == 16 ? ':'
+                                                                : '9';
                 if (want == '9' ? (t[k] < '0' || t[k] > '9') : t[k] != want)
                     return true;
             }

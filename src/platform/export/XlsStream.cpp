@@ -125,7 +125,7 @@ void put16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at)
 // by endRecord.
 int beginRecord(QByteArray &b, quint16 id)
 {
-    const int at = b.size();
+    const int at = int(b.size()); // a record buffer holds a block of rows
     u16(b, id);
     u16(b, 0);
     return at;
@@ -133,7 +133,7 @@ int beginRecord(QByteArray &b, quint16 id)
 
 void endRecord(QByteArray &b, int at)
 {
-    const int length = b.size() - at - 4;
+    const int length = int(b.size()) - at - 4;
     Q_ASSERT(length <= MaxRecordData);
     put16(b, at + 2, quint16(length));
 }
@@ -158,8 +158,8 @@ bool isLatin1(const QChar *text, int length)
 // Characters as BIFF8 stores them: one byte each when every one fits, else UTF-16LE.
 void appendChars(QByteArray &b, const QChar *text, int length, bool wide)
 {
-    const int at = b.size();
-    b.resize(at + length * (wide ? 2 : 1));
+    const qsizetype at = b.size();
+    b.resize(at + qsizetype(length) * (wide ? 2 : 1));
     char *out = b.data() + at;
     if (wide)
         qToLittleEndian<quint16>(text, length, out);
@@ -374,7 +374,7 @@ void XlsStream::Private::writeString(const char *chars, int length, bool wide)
             u8(out, wide ? 1 : 0);
         }
         const int n = std::min(room() / unit, length - done);
-        out.append(chars + done * unit, n * unit);
+        out.append(chars + qsizetype(done) * unit, qsizetype(n) * unit);
         done += n;
     }
     ok = ok && book.flushFull(GlobalsPart);
@@ -420,7 +420,7 @@ void XlsStream::Private::writeBlock()
     QByteArray &out = book.pending(SheetsPart);
     const qint64 base = book.pendingStart(SheetsPart);
     const size_t count = cells.size();
-    const int firstRowRecord = out.size();
+    const int firstRowRecord = int(out.size());
     for (size_t k = 0; k < count;) {
         size_t next = k;
         while (next < count && cells[next].row == cells[k].row)
@@ -442,7 +442,7 @@ void XlsStream::Private::writeBlock()
     for (size_t k = 0; k < count; ++k) {
         const Cell &cell = cells[k];
         if (k == 0 || cell.row != cells[k - 1].row)
-            rowStarts.append(out.size());
+            rowStarts.append(int(out.size()));
         char record[18];
         qToLittleEndian(cell.row, record + 4);
         qToLittleEndian(quint16(cell.column), record + 6);
@@ -472,7 +472,7 @@ void XlsStream::Private::writeBlock()
         out.append(record, 4 + length);
     }
 
-    const int dbCell = out.size();
+    const int dbCell = int(out.size());
     places.back().dbCells.push_back(base + dbCell);
     const int r = beginRecord(out, RecDbCell);
     u32(out, rowStarts.isEmpty() ? 0 : quint32(dbCell - firstRowRecord));
@@ -513,7 +513,7 @@ void XlsStream::Private::beginSheet(int first, int last)
     u32(out, quint32(lastRow + 1));
     p.index = base + out.size();
     u32(out, 0);
-    out.append(blocks * 4, char(0));
+    out.append(qsizetype(blocks) * 4, char(0));
     endRecord(out, index);
 
     const int rowHeight = beginRecord(out, RecDefaultRowHeight);
