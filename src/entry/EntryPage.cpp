@@ -596,7 +596,7 @@ void EntryPage::spSkinButton4Click()
                           + QStringLiteral("快递单吗？"),
                       window()))
         return;
-    deleteWaybill(ListWaybillId());
+    deleteWaybill(listWaybillId());
     app::reopenWaybillList();
     app::dbhouse()->qalldd.last();
     ClearEntryFields();
@@ -632,7 +632,7 @@ void EntryPage::DBGridEh1DblClick()
     setMode(true);
     ClearEntryFields();
     writeForm(*ui, readListWaybill());
-    ui->Estiid->setText(QString::number(ListWaybillId()));
+    ui->Estiid->setText(QString::number(listWaybillId()));
 }
 
 void EntryPage::DBGridEh1MouseDown()
@@ -640,7 +640,7 @@ void EntryPage::DBGridEh1MouseDown()
     const db::Query &list = app::dbhouse()->qalldd;
     if (!list.isOpen() || list.isEmpty())
         return;
-    app::state().LastClickedWaybillId = ListWaybillId();
+    app::state().LastClickedWaybillId = listWaybillId();
 }
 
 void EntryPage::BitBtn7Click()

@@ -106,7 +106,7 @@ QString listText(const QString &field)
     return listHasRows() ? list().fieldByName(field).asString() : QString();
 }
 
-qint64 ListWaybillId()
+qint64 listWaybillId()
 {
     return listHasRows() ? list().fieldByName(QStringLiteral("iid")).asInteger() : 0;
 }

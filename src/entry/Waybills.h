@@ -66,7 +66,7 @@ void openWaybillList(const QString &phone, const std::optional<QDateTime> &from,
 // A field of the list's current row as text, "" when the list is closed or
 // empty; the iid as a number, 0 then.
 QString listText(const QString &field);
-qint64 ListWaybillId();
+qint64 listWaybillId();
 
 // The columns of the general page's list grid, hidden ones included.
 QVector<grid::Column> waybillListColumns();

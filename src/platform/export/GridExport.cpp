@@ -293,7 +293,7 @@ ExportResult writeText(const Rows &rows, const QString &fileName, const TextLayo
     return result;
 }
 
-const QByteArray Utf8Bom("\xEF\xBB\xBF");
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
 // A spreadsheet runs a cell that starts with = + - or @ as a formula; such a
 // text, unless it is a plain number, gets a leading apostrophe and stays text.
@@ -333,7 +333,7 @@ struct ByteSet {
 
 TextLayout txtLayout()
 {
-    return {Utf8Bom,
+    return {kUtf8Bom,
             [scratch = QByteArray(), flat = QByteArray()](
                 QByteArray &out, const QByteArrayView *cells, int n, bool) mutable {
                 for (int k = 0; k < n; ++k) {
@@ -361,7 +361,7 @@ TextLayout txtLayout()
 // quotes doubled.
 TextLayout csvLayout()
 {
-    return {Utf8Bom,
+    return {kUtf8Bom,
             [scratch = QByteArray()](QByteArray &out, const QByteArrayView *cells, int n,
                                      bool) mutable {
                 for (int k = 0; k < n; ++k) {
