@@ -56,6 +56,8 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
 
 QByteArray toGbk(const QString &text)
 {
+    if (text.isEmpty())
+        return QByteArray(); // memcpy may not be given an empty list's null data
     // UTF-32 input so that a skipped unit is always one whole character.
     QByteArray utf32;
     const QList<uint> ucs = text.toUcs4();
