@@ -28,7 +28,8 @@ QString withFullStop(const QString &text);
 template <typename Sender, typename Signal, typename Receiver, typename Handler>
 auto connectGuarded(Sender *sender, Signal signal, Receiver *receiver, Handler handler)
 {
-    return QObject::connect(sender, signal, receiver, [receiver, handler](auto &&...) {
+    // [=]: the receiver is taken only by a member function handler.
+    return QObject::connect(sender, signal, receiver, [=](auto &&...) {
         runGuarded([&] {
             if constexpr (std::is_member_function_pointer_v<Handler>)
                 (receiver->*handler)();
