@@ -3,6 +3,9 @@
 // and print parts plug into the main window. The frame owns one, runs its
 // page installers once at start-up and keeps the pages they return; the
 // slots are filled in one place, print/Wiring.cpp.
+#include <QString>
+#include <QtGlobal>
+
 #include <functional>
 
 namespace entry {
@@ -43,8 +46,8 @@ struct Wiring {
     Command exportGrid;
 
     // The end of the general page's save-new: the single print of the
-    // default courier.
-    Command autoPrintDefaultCourier;
+    // default courier, of the waybill just saved (its iid and recipient).
+    std::function<void(TFormmain &, qint64, const QString &)> autoPrintDefaultCourier;
 };
 
 } // namespace app

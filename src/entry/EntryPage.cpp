@@ -546,11 +546,14 @@ void EntryPage::BitBtn3Click()
         ui->Edit7->setText(QStringLiteral("1"));
     if (ui->Edit24->text().isEmpty())
         ui->Edit24->setText(QStringLiteral(" "));
-    before.restoreIfFails([&] { saveNewWaybill(readForm(*ui)); });
+    const WaybillFields fields = readForm(*ui);
+    qint64 added = 0;
+    before.restoreIfFails([&] { added = saveNewWaybill(fields); });
     app::reopenWaybillList();
     app::dbhouse()->qalldd.last();
-    if (app::TFormmain *main = app::Formmain())
-        main->run(&app::Wiring::autoPrintDefaultCourier);
+    app::TFormmain *main = app::Formmain();
+    if (main && main->wiring().autoPrintDefaultCourier)
+        main->wiring().autoPrintDefaultCourier(*main, added, fields.recipient);
 }
 
 void EntryPage::BitBtn2Click()

@@ -54,14 +54,16 @@ void upsertBothBooks(const WaybillFields &f)
 
 } // namespace
 
-void saveNewWaybill(const WaybillFields &f)
+qint64 saveNewWaybill(const WaybillFields &f)
 {
     app::Tdbhouse *d = app::dbhouse();
     // The serial is read inside: no other save can take it meanwhile.
     db::Connection::Transaction t(d->adoacccon);
     waybill::insertWaybill(d->qins, f, app::NextWaybillSerial());
+    const qint64 added = d->adoacccon.lastInsertId(); // before the books add rows
     upsertBothBooks(f);
     t.commit();
+    return added;
 }
 
 bool saveModifiedWaybill(const WaybillFields &f, qint64 iid, const QDateTime &entered)

@@ -32,8 +32,8 @@ using waybill::WaybillFields;
 // Save-new's writes: the fields as a new waybill with the next serial,
 // entered today, unprinted and unticked, and both books brought up to date,
 // all stored together or nothing. The quantity must convert to a number
-// (else core::AppError, nothing stored).
-void saveNewWaybill(const WaybillFields &f);
+// (else core::AppError, nothing stored). Returns the new waybill's iid.
+qint64 saveNewWaybill(const WaybillFields &f);
 
 // Save-modify's writes: waybill iid rewritten from the fields with the
 // given entry date (its serial, printed mark and tick stay, its courier

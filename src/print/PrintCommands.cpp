@@ -138,21 +138,25 @@ void stageTickedWaybills(const db::Query &waybills)
     staged.open();
 }
 
-void PrintSingleWaybill(const CourierProfile &courier)
+namespace {
+
+// The single print of one waybill after the operator's Yes; the list is
+// reopened afterwards and put on the row last clicked, however it ends. A
+// waybill of the list needs a row there to print.
+void printOneAsked(const CourierProfile &courier, const std::function<qint64()> &waybill,
+                   const std::function<QString()> &recipient, bool ofTheList)
 {
     db::Query &list = app::dbhouse()->qalldd;
     withClosingStep(
         [&] {
-            if (!listHasRows())
+            if (ofTheList && !listHasRows())
                 return;
-            const QString question = QStringLiteral("您确定要打印收货人为：")
-                                     + list.fieldByName(QStringLiteral("tbyhm")).asString()
+            const QString question = QStringLiteral("您确定要打印收货人为：") + recipient()
                                      + QStringLiteral("快递单吗？");
             if (!ui::askYesNo(question, app::Formmain()))
                 return;
             app::state().PrintCourierName = courier.singleCourierName();
-            printWaybill(courier,
-                         list.value(list.currentRow(), columnOf(list, "iid")).toLongLong());
+            printWaybill(courier, waybill());
         },
         [&] {
             app::reopenWaybillList();
@@ -160,6 +164,21 @@ void PrintSingleWaybill(const CourierProfile &courier)
             if (list.isOpen() && !list.isEmpty())
                 list.locate(QStringLiteral("iid"), app::state().LastClickedWaybillId);
         });
+}
+
+qint64 currentWaybill(const db::Query &list)
+{
+    return list.value(list.currentRow(), columnOf(list, "iid")).toLongLong();
+}
+
+} // namespace
+
+void PrintSingleWaybill(const CourierProfile &courier)
+{
+    const db::Query &list = app::dbhouse()->qalldd;
+    printOneAsked(
+        courier, [&] { return currentWaybill(list); },
+        [&] { return list.fieldByName(QStringLiteral("tbyhm")).asString(); }, true);
 }
 
 bool stageSelectedWaybills(const CourierProfile &courier)
@@ -241,15 +260,24 @@ void MarkWaybillsPrinted(const QString &courierName)
     staged.first();
 }
 
-void AutoPrintDefaultCourier(PrintPart *part)
+void AutoPrintDefaultCourier(PrintPart *part, qint64 waybill, const QString &recipient)
 {
     if (!part || !app::global())
         return;
     const CourierProfile *courier = courierByCaption(app::global()->str_zdkd);
     if (!courier)
         return;
-    // As if the operator had chosen the item: its handler runs guarded.
-    part->singleItem(int(courier - courierTable().data()))->trigger();
+    if (listHasRows() && currentWaybill(app::dbhouse()->qalldd) == waybill) {
+        // As if the operator had chosen the item: its handler runs guarded.
+        part->singleItem(int(courier - courierTable().data()))->trigger();
+        return;
+    }
+    // The list's row is another waybill (the list leaves the new one out,
+    // or a sort put another last): the same print, of the new one.
+    ui::runGuarded([&] {
+        printOneAsked(
+            *courier, [&] { return waybill; }, [&] { return recipient; }, false);
+    });
 }
 
 } // namespace print

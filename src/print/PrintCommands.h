@@ -58,7 +58,10 @@ void EditPrintTemplate(const CourierProfile &courier);
 
 // Runs the part's single print of the default courier when the setting
 // names one of the couriers exactly; does nothing otherwise, or without a
-// part.
-void AutoPrintDefaultCourier(PrintPart *part);
+// part. The item's print takes the list's current row, which is the new
+// waybill when the list shows it last; otherwise (the list's dates end
+// before today, or a sort put another waybill last) the same print runs on
+// the new waybill itself.
+void AutoPrintDefaultCourier(PrintPart *part, qint64 waybill, const QString &recipient);
 
 } // namespace print

@@ -60,7 +60,9 @@ app::Wiring wiring()
     w.openSenderBook = [](TFormmain &main) { entry::openSenderBook(&main); };
     w.exportGrid = &entry::exportShownGrid;
 
-    w.autoPrintDefaultCourier = [](TFormmain &main) { AutoPrintDefaultCourier(main.printPart()); };
+    w.autoPrintDefaultCourier = [](TFormmain &main, qint64 waybill, const QString &recipient) {
+        AutoPrintDefaultCourier(main.printPart(), waybill, recipient);
+    };
     return w;
 }
 

@@ -196,8 +196,8 @@ TEST(SaveNew, StoresTheWaybillAndUpdatesBothBooksWithoutTheirInitials)
 
     // Saved again under the same names, with a list that ends yesterday:
     // the books are updated and keep their initials and the clerk, and the
-    // default courier's print (answered No) asks about the list's last row,
-    // the older waybill.
+    // default courier's print (answered No) asks about the new waybill,
+    // though the list's last row is the older one.
     db::Query q(&app::dbhouse()->adoacccon);
     q.sql().add("update tb_fhrxxb set tbyhmpy = 'own'");
     q.execSQL();
@@ -211,7 +211,7 @@ TEST(SaveNew, StoresTheWaybillAndUpdatesBothBooksWithoutTheirInitials)
     app::global()->str_zdkd = "申通";
     r.msgs.answers = {QMessageBox::No};
     r.click("BitBtn3");
-    EXPECT_EQ(r.msgs.texts(), QStringList{"您确定要打印收货人为：旧收件人快递单吗？"});
+    EXPECT_EQ(r.msgs.texts(), QStringList{"您确定要打印收货人为：李大华快递单吗？"});
     EXPECT_EQ(r.text("Edit9"), kToday);
 
     waybills = rows("tb_ddb");

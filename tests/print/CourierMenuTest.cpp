@@ -132,7 +132,10 @@ TEST(DefaultCourier, AutomaticPrintNeedsAnExactCaption)
     f.addWaybill({1, QDateTime(QDate::currentDate(), QTime(8, 0))});
     f.addWaybill({2, QDateTime(QDate::currentDate(), QTime(9, 0))});
     f.listAll();
-    ASSERT_TRUE(f.mainWindow()->wiring().autoPrintDefaultCourier);
+    const auto &autoPrint = f.mainWindow()->wiring().autoPrintDefaultCourier;
+    ASSERT_TRUE(autoPrint);
+    list().last();
+    const qint64 second = list().fieldByName(QStringLiteral("iid")).asInteger();
     struct Case {
         QString setting;
         QString stamped; // empty: no print at all
@@ -152,7 +155,7 @@ TEST(DefaultCourier, AutomaticPrintNeedsAnExactCaption)
             PrintDialogAnswer print(printToPdf(f.pdfPath("auto")));
             p->PreviewPrint();
         });
-        f.mainWindow()->run(&app::Wiring::autoPrintDefaultCourier);
+        autoPrint(*f.mainWindow(), second, QStringLiteral("tbyhm-2"));
         if (c.stamped.isEmpty()) {
             EXPECT_TRUE(f.msgs.calls.isEmpty());
             EXPECT_TRUE(f.answers.seen.isEmpty());
@@ -163,6 +166,37 @@ TEST(DefaultCourier, AutomaticPrintNeedsAnExactCaption)
             EXPECT_EQ(f.marks()[2].kdmc, c.stamped);
             EXPECT_TRUE(f.marks()[2].sfdy);
         }
+    }
+}
+
+TEST(DefaultCourier, AutomaticPrintOfAWaybillTheListLeavesOutPrintsThatWaybill)
+{
+    PrintFixture f;
+    f.addWaybill({1, QDateTime(QDate::currentDate(), QTime(8, 0))});
+    f.addWaybill({2, QDateTime(QDate::currentDate(), QTime(9, 0))});
+    f.listAll();
+    list().last();
+    const qint64 second = list().fieldByName(QStringLiteral("iid")).asInteger();
+    app::global()->str_zdkd = QStringLiteral("申通");
+    f.onPreview([&](report::ReportPreview *p) {
+        PrintDialogAnswer print(printToPdf(f.pdfPath("auto")));
+        p->PreviewPrint();
+    });
+    // The list shows the first waybill alone, or none: its last row is never the new one.
+    for (const int shown : {1, 0}) {
+        SCOPED_TRACE(shown);
+        f.resetMarks();
+        f.msgs.clear();
+        app::setSql(list(), {"select * from tb_ddb where hbxh<= :n ", " order by iid "});
+        list().paramByName("n") = shown;
+        list().open();
+        list().last();
+        f.mainWindow()->wiring().autoPrintDefaultCourier(*f.mainWindow(), second,
+                                                         QStringLiteral("tbyhm-2"));
+        EXPECT_EQ(f.msgs.texts(), QStringList{"您确定要打印收货人为：tbyhm-2快递单吗？"});
+        EXPECT_TRUE(f.marks()[2].sfdy);
+        EXPECT_EQ(f.marks()[2].kdmc, "申通快递");
+        EXPECT_FALSE(f.marks()[1].sfdy);
     }
 }
 

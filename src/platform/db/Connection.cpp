@@ -181,6 +181,8 @@ sqlite3 *Connection::handle()
     return m_db;
 }
 
+qint64 Connection::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
 void Connection::execScript(const QString &sql)
 {
     // What a script changes is not followed table by table.

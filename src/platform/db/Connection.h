@@ -45,6 +45,8 @@ public:
 
     // The handle, opening the connection first when it is closed.
     sqlite3 *handle();
+    // The key of the row the last insert on this connection added.
+    qint64 lastInsertId() const;
 
     // Runs statements without results (schema scripts, pragmas).
     void execScript(const QString &sql);
