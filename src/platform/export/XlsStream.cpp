@@ -280,6 +280,8 @@ struct XlsStream::Private {
     quint32 intern(int length, bool wide);
     bool canPlace(int row, int column) const;
     void place(int row, int column, Cell cell);
+    // The text just encoded, interned and placed.
+    bool placeText(int row, int column, Style style, int length, bool wide);
     void writeBlock();
     void beginSheet(int first, int last);
     void endSheet();
@@ -378,6 +380,17 @@ void XlsStream::Private::writeString(const char *chars, int length, bool wide)
         done += n;
     }
     ok = ok && book.flushFull(GlobalsPart);
+}
+
+bool XlsStream::Private::placeText(int row, int column, Style style, int length, bool wide)
+{
+    Cell cell{};
+    cell.kind = Kind::Text;
+    cell.style = style;
+    cell.sst = intern(length, wide);
+    ++total;
+    place(row, column, cell);
+    return ok;
 }
 
 quint32 XlsStream::Private::intern(int length, bool wide)
@@ -684,13 +697,7 @@ bool XlsStream::setText(int row, int column, QStringView text, Style style)
     else
         for (int i = 0; i < length; ++i)
             chars[i] = char(value[i].unicode());
-    Cell cell{};
-    cell.kind = Kind::Text;
-    cell.style = style;
-    cell.sst = d->intern(length, wide);
-    ++d->total;
-    d->place(row, column, cell);
-    return d->ok;
+    return d->placeText(row, column, style, length, wide);
 }
 
 bool XlsStream::setTextUtf8(int row, int column, QByteArrayView text, Style style)
@@ -714,13 +721,7 @@ bool XlsStream::setTextUtf8(int row, int column, QByteArrayView text, Style styl
     d->encoded.resize(1 + length);
     d->encoded[0] = 0;
     std::memcpy(d->encoded.data() + 1, text.data(), size_t(length));
-    Cell cell{};
-    cell.kind = Kind::Text;
-    cell.style = style;
-    cell.sst = d->intern(length, false);
-    ++d->total;
-    d->place(row, column, cell);
-    return d->ok;
+    return d->placeText(row, column, style, length, false);
 }
 
 bool XlsStream::setNumber(int row, int column, double value, Style style)
