@@ -15,6 +15,8 @@
 #include "db/Query.h"
 #include "entry/EntryPage.h"
 #include "print/Wiring.h"
+#include "reportmodel/PreparedReport.h"
+#include "reportmodel/ReportRender.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,6 +28,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QPagedPaintDevice>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -656,6 +660,43 @@ void fillWaybills(db::Connection &conn, const WaybillFill &f)
     q.paramByName("senders") = std::max(1, f.senders);
     q.paramByName("ticked") = f.ticked;
     q.execSQL();
+}
+
+// ---- The drawing floor -------------------------------------------------------
+
+void drawPagesPlainly(const report::PreparedReport &prepared, QPagedPaintDevice &device,
+                      QPainter &p, double dpmm)
+{
+    const report::ReportTemplate &t = prepared.layout;
+    QVector<QFont> fonts;
+    QVector<QRectF> rects;
+    for (const report::ReportObject &ob : t.objects) {
+        fonts << report::objectFont(ob.font, dpmm, device.logicalDpiY());
+        const QRectF mm = report::objectRectMm(t.page, ob);
+        rects << QRectF(mm.topLeft() * dpmm, mm.size() * dpmm);
+    }
+    for (int page = 0; page < prepared.pageCount(); ++page) {
+        if (page > 0)
+            device.newPage();
+        const QStringList &texts = prepared.pages[page];
+        for (int k = 0; k < t.objects.size(); ++k) {
+            const report::ReportObject &ob = t.objects[k];
+            if (ob.kind != report::ReportObject::Text) {
+                p.setPen(QPen(Qt::black, ob.lineWidth * dpmm));
+                if (ob.kind == report::ReportObject::Line)
+                    p.drawLine(rects[k].topLeft(), rects[k].bottomRight());
+                else
+                    p.drawRect(rects[k]);
+                continue;
+            }
+            const QString &text = texts[k];
+            if (text.isEmpty())
+                continue;
+            p.setPen(QPen(Qt::black, 0));
+            p.setFont(fonts[k]);
+            p.drawText(rects[k], int(ob.align) | (ob.wordWrap ? Qt::TextWordWrap : 0), text);
+        }
+    }
 }
 
 } // namespace benchsupport

@@ -38,6 +38,13 @@ namespace testsupport {
 class MsgRecorder;
 }
 
+class QPagedPaintDevice;
+class QPainter;
+
+namespace report {
+struct PreparedReport;
+}
+
 namespace benchsupport {
 
 // ---- Sizes and databases ------------------------------------------------
@@ -255,6 +262,15 @@ private:
     std::unique_ptr<app::Program> m_program;
     std::unique_ptr<BareConnection> m_bare;
 };
+
+// ---- The drawing floor -------------------------------------------------------
+
+// The prepared pages drawn as the best plain renderer would: fonts and
+// boxes made once per print, then per page the lines and frames and each
+// text by drawText with the template's alignment and wrap flags (QPainter
+// clips what does not fit). dpmm: the device's dots per millimetre.
+void drawPagesPlainly(const report::PreparedReport &prepared, QPagedPaintDevice &device,
+                      QPainter &p, double dpmm);
 
 // ---- Registration -----------------------------------------------------------
 

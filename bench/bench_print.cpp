@@ -185,12 +185,6 @@ void ProgramBatchPrint(benchmark::State &state, int size)
 
 // ---- the floor ---------------------------------------------------------------
 
-// The flags plain drawText takes for an object's box.
-int textFlags(const report::ReportObject &ob)
-{
-    return int(ob.align) | (ob.wordWrap ? Qt::TextWordWrap : 0);
-}
-
 // The texts of the pages the program prints: the waybills staged as the
 // command stages them, the template's fields filled in, every page held.
 report::PreparedReport stagedPages(Fixture &f)
@@ -216,41 +210,11 @@ double drawFloor(const report::PreparedReport &prepared, const QString &file)
 {
     QElapsedTimer clock;
     clock.start();
-    const report::ReportTemplate &t = prepared.layout;
     QPdfWriter writer(file);
     writer.setResolution(1200);
-    writer.setPageLayout(report::printerPageLayout(t.page));
+    writer.setPageLayout(report::printerPageLayout(prepared.layout.page));
     QPainter p(&writer);
-    const double dpmm = writer.resolution() / 25.4;
-    QVector<QFont> fonts;
-    QVector<QRectF> rects;
-    for (const report::ReportObject &ob : t.objects) {
-        fonts << report::objectFont(ob.font, dpmm, writer.logicalDpiY());
-        const QRectF mm = report::objectRectMm(t.page, ob);
-        rects << QRectF(mm.topLeft() * dpmm, mm.size() * dpmm);
-    }
-    for (int page = 0; page < prepared.pageCount(); ++page) {
-        if (page > 0)
-            writer.newPage();
-        const QStringList &texts = prepared.pages[page];
-        for (int k = 0; k < t.objects.size(); ++k) {
-            const report::ReportObject &ob = t.objects[k];
-            if (ob.kind != report::ReportObject::Text) {
-                p.setPen(QPen(Qt::black, ob.lineWidth * dpmm));
-                if (ob.kind == report::ReportObject::Line)
-                    p.drawLine(rects[k].topLeft(), rects[k].bottomRight());
-                else
-                    p.drawRect(rects[k]);
-                continue;
-            }
-            const QString &text = texts[k];
-            if (text.isEmpty())
-                continue;
-            p.setPen(QPen(Qt::black, 0));
-            p.setFont(fonts[k]);
-            p.drawText(rects[k], textFlags(ob), text);
-        }
-    }
+    drawPagesPlainly(prepared, writer, p, writer.resolution() / 25.4);
     if (!p.end())
         throw std::runtime_error("the PDF could not be written");
     return double(clock.nsecsElapsed()) * 1e-9;

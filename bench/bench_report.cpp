@@ -142,12 +142,6 @@ void countFits(benchmark::State &state, const report::PreparedReport &prepared)
     state.counters["clipped"] = clipped;
 }
 
-// The flags plain drawText takes for an object's box.
-int textFlags(const report::ReportObject &ob)
-{
-    return int(ob.align) | (ob.wordWrap ? Qt::TextWordWrap : 0);
-}
-
 // One print of all rows through the engine.
 bool printProgram(Setup &s, QString *error)
 {
@@ -163,43 +157,13 @@ bool printProgram(Setup &s, QString *error)
 // before the clock starts.
 void printQPainter(Setup &s, const report::PreparedReport &prepared)
 {
-    const report::ReportTemplate &t = prepared.layout;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(s.pdf);
     printer.setFullPage(true);
-    printer.setPageLayout(t.page.pageLayout());
+    printer.setPageLayout(prepared.layout.page.pageLayout());
     QPainter p(&printer);
-    const double dpmm = printer.resolution() / 25.4;
-    // The fonts made once per print, as the best plain renderer would.
-    QVector<QFont> fonts;
-    QVector<QRectF> rects;
-    for (const report::ReportObject &ob : t.objects) {
-        fonts << report::objectFont(ob.font, dpmm, printer.logicalDpiY());
-        const QRectF mm = report::objectRectMm(t.page, ob);
-        rects << QRectF(mm.topLeft() * dpmm, mm.size() * dpmm);
-    }
-    for (int page = 0; page < prepared.pageCount(); ++page) {
-        if (page > 0)
-            printer.newPage();
-        for (int k = 0; k < t.objects.size(); ++k) {
-            const report::ReportObject &ob = t.objects[k];
-            if (ob.kind != report::ReportObject::Text) {
-                p.setPen(QPen(Qt::black, ob.lineWidth * dpmm));
-                if (ob.kind == report::ReportObject::Line)
-                    p.drawLine(rects[k].topLeft(), rects[k].bottomRight());
-                else
-                    p.drawRect(rects[k]);
-                continue;
-            }
-            const QString &text = prepared.pages[page][k];
-            if (text.isEmpty())
-                continue;
-            p.setPen(QPen(Qt::black, 0));
-            p.setFont(fonts[k]);
-            p.drawText(rects[k], textFlags(ob), text);
-        }
-    }
+    benchsupport::drawPagesPlainly(prepared, printer, p, printer.resolution() / 25.4);
 }
 
 // Times f: each variant prints once before the clock runs, so that both
