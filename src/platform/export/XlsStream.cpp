@@ -678,15 +678,21 @@ bool XlsStream::beginSheet(int firstRow, int lastRow)
     return d->ok;
 }
 
+QStringView XlsStream::cellText(QStringView text)
+{
+    QStringView value = text.left(MaxTextLength);
+    if (value.size() < text.size() && value.back().isHighSurrogate())
+        value.chop(1);
+    return value;
+}
+
 bool XlsStream::setText(int row, int column, QStringView text, Style style)
 {
     if (text.isEmpty()) // Excel keeps no empty strings; some readers reject one
         return setBlank(row, column, style);
     if (!d->canPlace(row, column))
         return false;
-    QStringView value = text.left(MaxTextLength);
-    if (value.size() < text.size() && value.back().isHighSurrogate())
-        value.chop(1);
+    const QStringView value = cellText(text);
     const int length = int(value.size());
     const bool wide = !isLatin1(value.data(), length);
     d->encoded.resize(1 + length * (wide ? 2 : 1));

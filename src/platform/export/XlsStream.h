@@ -30,6 +30,10 @@ public:
     static constexpr int MaxColumns = 256;
     static constexpr int MaxTextLength = 32767; // longer texts are cut, as Excel would
 
+    // The part of a text a cell keeps: MaxTextLength characters, never half
+    // of a surrogate pair.
+    static QStringView cellText(QStringView text);
+
     // Opens the file; sheetNames (at least one) name the sheets to come.
     XlsStream(const QString &fileName, const QStringList &sheetNames);
     ~XlsStream(); // a workbook not finished is given up

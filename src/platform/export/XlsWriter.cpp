@@ -39,13 +39,12 @@ bool XlsWriter::setText(int row, int column, const QString &text, Style style)
         return false;
     if (text.isEmpty()) // Excel keeps no empty strings; some readers reject one
         return setBlank(row, column, style);
-    QString value = text.left(MaxTextLength);
-    if (value.size() < text.size() && value.back().isHighSurrogate())
-        value.chop(1);
     Cell cell{};
     cell.kind = Kind::Text;
     cell.style = style;
-    cell.sst = intern(value);
+    // Held as the cell keeps it, which also bounds what is held.
+    const QStringView kept = XlsStream::cellText(text);
+    cell.sst = intern(kept.size() == text.size() ? text : kept.toString());
     return place(row, column, cell);
 }
 
